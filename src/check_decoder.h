@@ -1,0 +1,9 @@
+// Proposes light candidate checks on a support.
+#pragma once
+
+namespace checkpicker {
+
+// Holds nothing yet: the picker keeps it as an optional component.
+struct CheckDecoder {};
+
+}  // namespace checkpicker

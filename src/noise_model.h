@@ -1,0 +1,70 @@
+// Noise model descriptions: one source of hardware errors each, independent of any circuit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace checkpicker {
+
+using QubitPair = std::pair<uint64_t, uint64_t>;
+using LetterPair = std::pair<uint8_t, uint8_t>;
+
+struct QubitPairHash {
+    size_t operator()(const QubitPair &pair) const {
+        return std::hash<uint64_t>{}(pair.first) * 0x9E3779B97F4A7C15ull ^ std::hash<uint64_t>{}(pair.second);
+    }
+};
+
+struct QubitPairsHash {
+    size_t operator()(const std::vector<QubitPair> &pairs) const {
+        size_t hash = pairs.size();
+        for (const QubitPair &pair : pairs) {
+            hash = hash * 0x100000001B3ull ^ QubitPairHash{}(pair);
+        }
+        return hash;
+    }
+};
+
+// Depolarizing noise after every two-qubit gate; `strength` is 1.25 times the given probability.
+struct UniformDepolarizing {
+    double strength;
+};
+
+// Letters on the first and second operand of a two-qubit gate, and a generator rate.
+struct GateWiseTerm {
+    LetterPair letters;
+    double rate;
+};
+// Channels per two-qubit gate, keyed by its qubits in operand order.
+struct GateWise {
+    std::unordered_map<QubitPair, std::vector<GateWiseTerm>, QubitPairHash> channels;
+};
+
+// A Pauli string over the qubits (one character per qubit) and a generator rate.
+struct LayeredTerm {
+    std::string pauli;
+    double rate;
+};
+// Channels per entangling layer, keyed by the layer's qubit pairs exactly as the caller wrote them.
+struct Layered {
+    std::unordered_map<std::vector<QubitPair>, std::vector<LayeredTerm>, QubitPairsHash> layers;
+};
+
+// The probability that a qubit's final readout is flipped.
+struct Readout {
+    double error_rate;
+};
+
+// The decay time constant of idle qubits, in gate-duration units.
+struct Idling {
+    double decay_rate;
+};
+
+using NoiseModel = std::variant<UniformDepolarizing, GateWise, Layered, Readout, Idling>;
+
+}  // namespace checkpicker

@@ -1,0 +1,43 @@
+// Pauli letters and unsigned Pauli operators spread over the wires of a circuit.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "src/wire.h"
+
+namespace checkpicker {
+
+// 0 = identity, 1 = X, 2 = Y, 3 = Z.
+using PauliLetter = uint8_t;
+
+// The product of two letters, signs ignored. With this coding it is the exclusive or of the codes.
+inline PauliLetter letter_product(PauliLetter a, PauliLetter b) { return a ^ b; }
+
+inline PauliLetter letter_from_bits(bool x, bool z) { return x ? (z ? 2 : 1) : (z ? 3 : 0); }
+inline bool letter_x(PauliLetter letter) { return letter == 1 || letter == 2; }
+inline bool letter_z(PauliLetter letter) { return letter == 2 || letter == 3; }
+
+// A map from wires to non-identity letters; absent wires carry the identity. Iteration order is
+// unspecified, so nothing may depend on it.
+class SparsePauli {
+   public:
+    using Entries = std::unordered_map<Wire, PauliLetter>;
+
+    // Multiplies `letter` into the operator at `wire`; an identity result removes the entry.
+    void update(const Wire &wire, PauliLetter letter);
+    // The letter at `wire`, 0 when absent.
+    PauliLetter get(const Wire &wire) const;
+
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    Entries::const_iterator begin() const { return entries_.begin(); }
+    Entries::const_iterator end() const { return entries_.end(); }
+
+    friend bool operator==(const SparsePauli &, const SparsePauli &) = default;
+
+   private:
+    Entries entries_;
+};
+
+}  // namespace checkpicker
