@@ -17,7 +17,7 @@ else
 fi
 
 status=0
-CHECKPICKER_TESTING_MODULE_DIR="$PWD/$build" "$python" -m pytest "$@" || status=$?
+CHECKPICKER_TESTING_MODULE_DIR="$PWD/$build/testing_module" "$python" -m pytest "$@" || status=$?
 if [ "$status" -eq 5 ]; then
     echo "FAILED: pytest collected no test"
 fi

@@ -1,0 +1,28 @@
+import os
+import sys
+
+import pytest
+
+# The test build puts `_internal_testing` (internals exposed for oracle tests) here.
+_testing_module_dir = os.environ.get("CHECKPICKER_TESTING_MODULE_DIR")
+if _testing_module_dir:
+    sys.path.insert(0, _testing_module_dir)
+
+
+@pytest.fixture(scope="session")
+def internal_testing():
+    """The testing module; its absence is an error, not a skip, so a broken build cannot hide."""
+    import _internal_testing
+
+    return _internal_testing
+
+
+def fatal_error_type():
+    """The module's dedicated exception type for broken preconditions."""
+    import _internal_r
+
+    try:
+        _internal_r.CheckPicker([("nope", [0])], None, None, None, None, None)
+    except BaseException as error:  # noqa: BLE001 - this is how the type is reached
+        return type(error)
+    raise AssertionError("an unknown gate name was accepted")
