@@ -17,8 +17,9 @@ def internal_testing():
     return _internal_testing
 
 
-def fatal_error_type():
-    """The module's dedicated exception type for broken preconditions."""
+@pytest.fixture(scope="session")
+def fatal_error():
+    """The module's dedicated exception type for broken preconditions (not exported by the module)."""
     import _internal_r
 
     try:
