@@ -1,0 +1,95 @@
+#include "core/platform/worker_pool.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace checkpicker {
+namespace {
+
+TEST(WorkerPool, RunsEveryItemExactlyOnceOnAKnownWorker) {
+    WorkerPool &pool = WorkerPool::instance();
+    for (size_t count : {0u, 1u, 7u, 1000u, 100003u}) {
+        std::vector<std::atomic<int>> visits(count);
+        std::atomic<bool> bad_worker{false};
+        pool.for_each(count, [&](size_t item, size_t worker) {
+            visits[item]++;
+            if (worker >= pool.worker_count() || WorkerPool::current_worker() != worker) {
+                bad_worker = true;
+            }
+        });
+        for (size_t item = 0; item < count; ++item) {
+            ASSERT_EQ(visits[item], 1) << "item " << item << " of " << count;
+        }
+        EXPECT_FALSE(bad_worker);
+    }
+    EXPECT_FALSE(WorkerPool::current_worker().has_value());
+}
+
+TEST(WorkerPool, RethrowsTheFirstErrorAndStaysUsable) {
+    WorkerPool &pool = WorkerPool::instance();
+    EXPECT_THROW(pool.for_each(5000,
+                               [](size_t item, size_t) {
+                                   if (item % 7 == 3) throw std::runtime_error("item failed");
+                               }),
+                 std::runtime_error);
+    std::atomic<size_t> sum{0};
+    pool.for_each(100, [&](size_t item, size_t) { sum += item; });
+    EXPECT_EQ(sum, 4950u);
+}
+
+TEST(WorkerPool, NestedLoopRunsOnTheSameWorker) {
+    WorkerPool &pool = WorkerPool::instance();
+    std::atomic<size_t> total{0};
+    std::atomic<bool> moved{false};
+    pool.for_each(8, [&](size_t, size_t outer) {
+        pool.for_each(10, [&](size_t, size_t inner) {
+            if (inner != outer) moved = true;
+            total++;
+        });
+    });
+    EXPECT_EQ(total, 80u);
+    EXPECT_FALSE(moved);
+}
+
+TEST(WorkerPool, ChildProcessAfterForkRunsLoops) {
+    std::atomic<size_t> sum{0};
+    WorkerPool::instance().for_each(1000, [&](size_t item, size_t) { sum += item; });
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::atomic<size_t> child_sum{0};
+        WorkerPool::instance().for_each(1000, [&](size_t item, size_t) { child_sum += item; });
+        _exit(child_sum == 499500 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(WorkerPool, WorkerCountComesFromTheEnvironmentWhenValid) {
+    const char *saved = std::getenv("CHECKPICKER_NUM_THREADS");
+    setenv("CHECKPICKER_NUM_THREADS", "3", 1);
+    EXPECT_EQ(WorkerPool::configured_worker_count(), 3u);
+    setenv("CHECKPICKER_NUM_THREADS", "0", 1);
+    const size_t fallback = WorkerPool::configured_worker_count();
+    EXPECT_GE(fallback, 1u);
+    for (const char *bad : {"", "-2", "two", "3x", "99999999999"}) {
+        setenv("CHECKPICKER_NUM_THREADS", bad, 1);
+        EXPECT_EQ(WorkerPool::configured_worker_count(), fallback) << bad;
+    }
+    if (saved) {
+        setenv("CHECKPICKER_NUM_THREADS", saved, 1);
+    } else {
+        unsetenv("CHECKPICKER_NUM_THREADS");
+    }
+}
+
+}  // namespace
+}  // namespace checkpicker
