@@ -3,11 +3,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "core/structures/clifford_circuit.h"
+#include "src/sparse_pauli.h"
 
 namespace checkpicker {
 
@@ -33,6 +37,8 @@ struct QubitPairsHash {
 // Depolarizing noise after every two-qubit gate; `strength` is 1.25 times the given probability.
 struct UniformDepolarizing {
     double strength;
+
+    static UniformDepolarizing from_probability(double proba) { return {proba * 5.0 * 0.25}; }
 };
 
 // Letters on the first and second operand of a two-qubit gate, and a generator rate.
@@ -66,5 +72,35 @@ struct Idling {
 };
 
 using NoiseModel = std::variant<UniformDepolarizing, GateWise, Layered, Readout, Idling>;
+
+// The evaluator's own form of a noise model: the same kind and data, taken over unchanged.
+struct UNoiseModel {
+    NoiseModel model;
+};
+
+std::vector<UNoiseModel> to_unoise_models(std::vector<NoiseModel> models);
+
+// One independent error source: a Pauli on wires and a generator rate (not a probability); the
+// error acts with probability (1 - exp(-2 rate)) / 2.
+struct ErrorGenerator {
+    SparsePauli pauli;
+    double rate;
+
+    friend bool operator==(const ErrorGenerator &, const ErrorGenerator &) = default;
+};
+
+// The generators of one model on a circuit, and the circuit whose gate numbers their wires use.
+struct NoiseExpansion {
+    std::vector<ErrorGenerator> generators;
+    CliffordCircuit circuit;
+};
+
+// Expands `model` against `circuit`. Rates are never range-checked: non-finite ones pass through.
+// A gate-wise letter code above 3 stops the expansion when a generator would carry it.
+NoiseExpansion get_generators(const UNoiseModel &model, const CliffordCircuit &circuit);
+
+// The median of a list (sorted ascending, a not-a-number after every number; the mean of the two
+// middle values for an even count), kept only when strictly positive. An empty list has none.
+std::optional<double> retained_median(std::vector<double> values);
 
 }  // namespace checkpicker

@@ -112,4 +112,11 @@ std::pair<PyObject *, PyObject *> pair_items(PyObject *object) {
     return {PyTuple_GET_ITEM(object, 0), PyTuple_GET_ITEM(object, 1)};
 }
 
+Owned dict_items(PyObject *object) {
+    if (!PyDict_Check(object)) {
+        raise_wrong_type("a dict", object);
+    }
+    return check(PyDict_Items(object));
+}
+
 }  // namespace checkpicker::python

@@ -116,6 +116,31 @@ struct FromPython<std::pair<A, B>> {
     }
 };
 
+// The items of a dict, in the dict's order.
+template <class K, class V>
+struct PythonDict {
+    std::vector<std::pair<K, V>> items;
+};
+
+// A dict (or subclass), as a new list of its (key, value) tuples that keeps them alive while the
+// items are converted.
+Owned dict_items(PyObject *object);
+
+template <class K, class V>
+struct FromPython<PythonDict<K, V>> {
+    static PythonDict<K, V> convert(PyObject *object) {
+        Owned items = dict_items(object);
+        PythonDict<K, V> dict;
+        dict.items.reserve(static_cast<size_t>(PyList_GET_SIZE(items.get())));
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(items.get()); ++i) {
+            PyObject *item = PyList_GET_ITEM(items.get(), i);
+            K key = from_python<K>(PyTuple_GET_ITEM(item, 0));
+            dict.items.emplace_back(std::move(key), from_python<V>(PyTuple_GET_ITEM(item, 1)));
+        }
+        return dict;
+    }
+};
+
 template <>
 struct ToPython<uint64_t> {
     static Owned convert(uint64_t value) { return check(PyLong_FromUnsignedLongLong(value)); }

@@ -1,0 +1,283 @@
+#include "src/noise_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/errors.h"
+
+namespace checkpicker {
+
+namespace {
+
+using G = CliffordGate;
+
+// For failure messages: the letters with their wires (in no particular order) and the rate.
+std::string describe(const ErrorGenerator &generator) {
+    std::string text = "{";
+    for (const auto &[wire, letter] : generator.pauli) {
+        text += std::string(1, "IXYZ"[letter & 3]) + "@";
+        text += wire.is_input() ? "in" + std::to_string(wire.input_qubit())
+                                : std::to_string(wire.gate()) + "." + std::to_string(wire.position());
+        text += " ";
+    }
+    return text + "rate " + std::to_string(generator.rate) + "}";
+}
+
+std::string describe(const std::vector<ErrorGenerator> &generators) {
+    std::string text;
+    for (const ErrorGenerator &generator : generators) text += describe(generator);
+    return text;
+}
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Letters after gate g on its first and second operand.
+SparsePauli after(uint64_t g, PauliLetter first, PauliLetter second) {
+    SparsePauli pauli;
+    pauli.update(Wire::after_gate(g, 0), first);
+    pauli.update(Wire::after_gate(g, 1), second);
+    return pauli;
+}
+
+SparsePauli on(const Wire &wire, PauliLetter letter) {
+    SparsePauli pauli;
+    pauli.update(wire, letter);
+    return pauli;
+}
+
+// Expands and checks that the four circuit-preserving kinds hand back the circuit unchanged.
+std::vector<ErrorGenerator> expand(NoiseModel model, const CliffordCircuit &circuit) {
+    NoiseExpansion expansion = get_generators(UNoiseModel{std::move(model)}, circuit);
+    EXPECT_EQ(expansion.circuit, circuit);
+    return std::move(expansion.generators);
+}
+
+// Paulis exactly, rates to within a few units in the last place (infinities included).
+void expect_generators(const std::vector<ErrorGenerator> &actual, const std::vector<ErrorGenerator> &expected) {
+    ASSERT_EQ(actual.size(), expected.size()) << describe(actual);
+    for (size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_TRUE(actual[i].pauli == expected[i].pauli)
+            << "generator " << i << ": " << describe(actual[i]) << ", expected " << describe(expected[i]);
+        EXPECT_DOUBLE_EQ(actual[i].rate, expected[i].rate) << "generator " << i;
+    }
+}
+
+GateWise gate_wise(std::vector<std::pair<QubitPair, std::vector<GateWiseTerm>>> channels) {
+    GateWise model;
+    for (auto &[key, terms] : channels) {
+        model.channels.emplace(key, std::move(terms));
+    }
+    return model;
+}
+
+TEST(MedianRule, TakesTheMiddleAndKeepsOnlyPositiveMedians) {
+    struct Case {
+        std::vector<double> values;
+        std::optional<double> median;
+    };
+    const std::vector<Case> cases = {
+        {{0.01}, 0.01},
+        {{0.03, 0.01, 0.02}, 0.02},
+        {{0.04, 0.01, 0.03, 0.02}, (0.02 + 0.03) * 0.5},
+        {{0.01, 0.0}, 0.005},
+        {{0.01, 0.0, 0.0}, std::nullopt},
+        {{0.0}, std::nullopt},
+        {{-0.01}, std::nullopt},
+        {{-1.0, 0.5, 0.2}, 0.2},
+        {{-0.3, 0.1}, std::nullopt},
+        {{inf, 1.0, 2.0}, 2.0},
+        {{inf, 1.0}, inf},
+        {{inf, -inf}, std::nullopt},
+        {{}, std::nullopt},
+        // A not-a-number sorts after every number.
+        {{nan}, std::nullopt},
+        {{0.01, nan}, std::nullopt},
+        {{nan, 0.01, 0.02}, 0.02},
+        {{0.02, nan, 0.01, nan, 0.03}, 0.03},
+        {{nan, -1.0, 0.01}, 0.01},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(retained_median(c.values), c.median) << ::testing::PrintToString(c.values);
+    }
+}
+
+TEST(UniformDepolarizing, StoresTheScaledProbability) {
+    EXPECT_EQ(UniformDepolarizing::from_probability(0.4).strength, 0.5);
+    EXPECT_EQ(UniformDepolarizing::from_probability(-2.0).strength, -2.5);
+}
+
+TEST(UniformDepolarizing, FifteenGeneratorsAfterEveryTwoQubitGate) {
+    const CliffordCircuit circuit{3, {G::h(2), G::cz(1, 0), G::s(1), G::cnot(2, 1), G::sqrt_x(0)}};
+    const double rate = -0.25 * std::log(0.99);
+    const std::vector<std::pair<PauliLetter, PauliLetter>> order = {
+        {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 0},
+        {2, 1}, {2, 2}, {2, 3}, {3, 0}, {3, 1}, {3, 2}, {3, 3},
+    };
+    std::vector<ErrorGenerator> expected;
+    for (uint64_t g : {1, 3}) {
+        for (const auto &[a, b] : order) {
+            expected.push_back({after(g, a, b), rate});
+        }
+    }
+    expect_generators(expand(UniformDepolarizing::from_probability(0.03), circuit), expected);
+}
+
+TEST(UniformDepolarizing, OneQubitGatesGetNothingAndRatesAreNotRangeChecked) {
+    EXPECT_TRUE(expand(UniformDepolarizing::from_probability(0.1), {2, {G::h(0), G::s(1), G::sqrt_xd(0)}}).empty());
+    const CliffordCircuit cz{2, {G::cz(0, 1)}};
+    EXPECT_EQ(expand(UniformDepolarizing::from_probability(3.0), cz).front().rate, inf);
+    EXPECT_TRUE(std::isnan(expand(UniformDepolarizing::from_probability(4.0), cz).front().rate));
+    EXPECT_LT(expand(UniformDepolarizing::from_probability(-0.1), cz).front().rate, 0.0);
+}
+
+TEST(GateWise, KeyedGatesTakeTheirOwnChannelOthersTheMedianFallback) {
+    struct Case {
+        std::string name;
+        GateWise model;
+        CliffordCircuit circuit;
+        std::vector<ErrorGenerator> expected;
+    };
+    const std::vector<Case> cases = {
+        {"every gate keyed, one-qubit gates skipped",
+         gate_wise({{{0, 1}, {{{1, 0}, 0.01}}}}),
+         {2, {G::cz(0, 1), G::h(0), G::cz(0, 1)}},
+         {{after(0, 1, 0), 0.01}, {after(2, 1, 0), 0.01}}},
+        {"reversed operands are another key: fallback of one key",
+         gate_wise({{{0, 1}, {{{1, 0}, 0.01}}}}),
+         {2, {G::cz(1, 0)}},
+         {{after(0, 1, 0), 0.01}}},
+        {"fallback terms in ascending letter-pair order, the same for every gate",
+         gate_wise({{{2, 3}, {{{3, 3}, 0.02}}}, {{0, 1}, {{{1, 0}, 0.01}}}}),
+         {6, {G::cz(4, 5), G::cnot(1, 0)}},
+         {{after(0, 1, 0), 0.005}, {after(0, 3, 3), 0.01}, {after(1, 1, 0), 0.005}, {after(1, 3, 3), 0.01}}},
+        {"a key's own terms keep their order",
+         gate_wise({{{0, 1}, {{{3, 3}, 0.02}, {{1, 0}, 0.01}}}}),
+         {2, {G::cnot(0, 1)}},
+         {{after(0, 3, 3), 0.02}, {after(0, 1, 0), 0.01}}},
+        {"a pair on one key of three has median 0 and is dropped",
+         gate_wise({{{0, 1}, {{{1, 0}, 0.01}}}, {{1, 2}, {{{3, 0}, 0.02}}}, {{2, 3}, {{{3, 0}, 0.04}}}}),
+         {7, {G::cz(5, 6)}},
+         {{after(0, 3, 0), 0.02}}},
+        {"a key present with no terms gives its gate nothing",
+         gate_wise({{{0, 1}, {}}, {{2, 3}, {{{1, 1}, 0.01}}}}),
+         {4, {G::cz(0, 1), G::cz(2, 3)}},
+         {{after(1, 1, 1), 0.01}}},
+        {"repeated pairs stay separate and are summed for the median",
+         gate_wise({{{0, 1}, {{{1, 0}, 0.01}, {{1, 0}, 0.02}}}, {{2, 3}, {{{1, 0}, 0.05}}}}),
+         {4, {G::cz(0, 1), G::cz(3, 2)}},
+         {{after(0, 1, 0), 0.01}, {after(0, 1, 0), 0.02}, {after(1, 1, 0), 0.04}}},
+        {"the identity pair gives an empty Pauli, and zero rates stay",
+         gate_wise({{{0, 1}, {{{0, 0}, 0.01}, {{2, 0}, 0.0}}}}),
+         {2, {G::cz(0, 1)}},
+         {{SparsePauli{}, 0.01}, {after(0, 2, 0), 0.0}}},
+        {"an empty map gives nothing", GateWise{}, {2, {G::cz(0, 1)}}, {}},
+        {"no two-qubit gates", gate_wise({{{0, 0}, {{{1, 1}, 0.1}}}}), {1, {G::h(0)}}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_generators(expand(c.model, c.circuit), c.expected);
+    }
+}
+
+TEST(GateWise, RatesPassThroughUnchecked) {
+    const std::vector<ErrorGenerator> generators =
+        expand(gate_wise({{{0, 1}, {{{1, 0}, nan}, {{3, 0}, -inf}}}}), {2, {G::cz(0, 1)}});
+    ASSERT_EQ(generators.size(), 2u);
+    EXPECT_TRUE(std::isnan(generators[0].rate));
+    EXPECT_EQ(generators[1].rate, -inf);
+}
+
+TEST(GateWise, LetterCodeAboveThreeStopsTheExpansionThatPlacesIt) {
+    const auto message_of = [](const GateWise &model, const CliffordCircuit &circuit) -> std::string {
+        try {
+            get_generators(UNoiseModel{model}, circuit);
+        } catch (const FatalError &error) {
+            return error.what();
+        }
+        return "no error";
+    };
+    EXPECT_EQ(message_of(gate_wise({{{0, 1}, {{{7, 0}, 0.01}}}}), {2, {G::cz(0, 1)}}),
+              "Unknown Pauli letter code 7 in a gate-wise noise model");
+    EXPECT_EQ(message_of(gate_wise({{{0, 1}, {{{4, 200}, 0.01}}}}), {2, {G::cz(0, 1)}}),
+              "Unknown Pauli letter code 4 in a gate-wise noise model");
+    EXPECT_EQ(message_of(gate_wise({{{0, 1}, {{{1, 255}, 0.01}}}}), {2, {G::cz(1, 0)}}),
+              "Unknown Pauli letter code 255 in a gate-wise noise model");
+    // Stored but never placed: the keyed gate does not use it and no gate needs the fallback.
+    EXPECT_EQ(message_of(gate_wise({{{0, 1}, {{{7, 0}, 0.01}}}, {{2, 3}, {}}}), {4, {G::cz(2, 3), G::h(0)}}),
+              "no error");
+}
+
+TEST(Idling, DepolarizesEveryWaitingWireAfterATwoQubitGate) {
+    const auto rate_for = [](double t, double decay) {
+        const double p = 1 - std::exp(-t / decay);
+        return -0.25 * std::log(1 - 4 * p / 3);
+    };
+    const auto xyz = [](const Wire &wire, double rate) {
+        return std::vector<ErrorGenerator>{{on(wire, 1), rate}, {on(wire, 2), rate}, {on(wire, 3), rate}};
+    };
+    expect_generators(expand(Idling{500}, {2, {G::cz(0, 1), G::h(1)}}),
+                      xyz(Wire::after_gate(0, 0), rate_for(50, 500)));
+    expect_generators(expand(Idling{500}, {2, {G::cnot(0, 1), G::h(0)}}),
+                      xyz(Wire::after_gate(0, 1), rate_for(50, 500)));
+
+    std::vector<ErrorGenerator> expected = xyz(Wire::after_gate(0, 0), rate_for(120, 1000));
+    for (ErrorGenerator &generator : xyz(Wire::after_gate(1, 1), rate_for(60, 1000))) {
+        expected.push_back(std::move(generator));
+    }
+    expect_generators(expand(Idling{1000}, {4, {G::cnot(0, 1), G::cnot(1, 2), G::cnot(1, 3)}}), expected);
+
+    EXPECT_TRUE(expand(Idling{500}, {2, {G::h(0), G::h(0), G::sqrt_x(1)}}).empty());
+    EXPECT_TRUE(expand(Idling{500}, {2, {G::cz(0, 1)}}).empty());
+}
+
+TEST(Idling, OutOfRangeDecayRatesGiveNonFiniteOrNegativeRates) {
+    const CliffordCircuit circuit{2, {G::cz(0, 1), G::h(1)}};
+    for (double decay : {0.0, 1.0}) {
+        const std::vector<ErrorGenerator> generators = expand(Idling{decay}, circuit);
+        ASSERT_EQ(generators.size(), 3u);
+        EXPECT_TRUE(std::isnan(generators[0].rate)) << decay;
+    }
+    EXPECT_LT(expand(Idling{-100}, circuit).front().rate, 0.0);
+}
+
+TEST(Readout, AnXOnTheLastWireOfEveryQubit) {
+    const double rate = -0.5 * std::log(0.98);
+    expect_generators(expand(Readout{0.01}, {3, {G::cz(0, 1), G::h(0)}}),
+                      {{on(Wire::after_gate(1, 0), 1), rate},
+                       {on(Wire::after_gate(0, 1), 1), rate},
+                       {on(Wire::input(2), 1), rate}});
+    expect_generators(expand(Readout{0.01}, {2, {}}), {{on(Wire::input(0), 1), rate}, {on(Wire::input(1), 1), rate}});
+    EXPECT_TRUE(expand(Readout{0.01}, {0, {}}).empty());
+}
+
+TEST(Readout, RatesFollowTheProbabilityWithoutRangeChecks) {
+    const CliffordCircuit circuit{1, {G::h(0)}};
+    EXPECT_EQ(expand(Readout{0.0}, circuit).at(0).rate, 0.0);
+    EXPECT_EQ(expand(Readout{0.5}, circuit).at(0).rate, inf);
+    EXPECT_TRUE(std::isnan(expand(Readout{0.7}, circuit).at(0).rate));
+    EXPECT_LT(expand(Readout{-0.1}, circuit).at(0).rate, 0.0);
+}
+
+TEST(Layered, ExpansionIsNotAvailableYet) {
+    try {
+        get_generators(UNoiseModel{Layered{}}, CliffordCircuit{2, {G::cz(0, 1)}});
+        FAIL() << "no error";
+    } catch (const FatalError &error) {
+        EXPECT_STREQ(error.what(), "Layered noise is not available yet");
+    }
+}
+
+TEST(UNoiseModel, TakesOverEachModelInOrder) {
+    const std::vector<UNoiseModel> models =
+        to_unoise_models({Readout{0.25}, gate_wise({{{0, 1}, {{{1, 0}, 0.01}}}}), Idling{7.0}});
+    ASSERT_EQ(models.size(), 3u);
+    EXPECT_EQ(std::get<Readout>(models[0].model).error_rate, 0.25);
+    EXPECT_EQ(std::get<GateWise>(models[1].model).channels.at({0, 1}).at(0).rate, 0.01);
+    EXPECT_EQ(std::get<Idling>(models[2].model).decay_rate, 7.0);
+}
+
+}  // namespace
+}  // namespace checkpicker
