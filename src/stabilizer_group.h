@@ -1,6 +1,8 @@
 // The stabilizer group of the circuit's input state, as generator rows in reduced row echelon form.
 #pragma once
 
+#include <cstdint>
+
 #include "core/routines/f2_linalg.h"
 
 namespace checkpicker {
@@ -15,6 +17,14 @@ struct StabilizerGroup {
     explicit StabilizerGroup(BitMatrix generators);
 
     bool empty() const { return rows.empty(); }
+
+    // Adds Z on qubit q of n (a row of length 2n) and reduces again. q >= n is an index error that
+    // leaves the group as it was.
+    void add_ancilla(uint64_t q, uint64_t n);
+
+    // The quotient map N (2n rows): v·N is zero exactly when v is a product of generators, signs
+    // ignored. A group spanning all 2n dimensions gives 2n rows of length 0. The group must have a row.
+    BitMatrix get_nullspace() const;
 };
 
 }  // namespace checkpicker
