@@ -1,6 +1,8 @@
 // The Python class CheckPicker.
 #include "src/python_interface/classes.h"
 #include "src/python_interface/method.h"
+#include "src/python_interface/wire_conversion.h"
+#include "src/utils.h"
 
 namespace checkpicker::python {
 
@@ -31,6 +33,13 @@ PyObject *get_circuit(PyObject *self, PyObject *const *args, Py_ssize_t nargs, P
                                       [](const CheckPicker &picker) { return picker.circuit.to_vec(); });
 }
 
+PyObject *get_wires(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"get_wires", {"qbit_index"}};
+    return shared_method<CheckPicker>(
+        self, signature, args, nargs, kwnames,
+        [](const CheckPicker &picker, uint64_t qbit_index) { return get_all_wires(picker.circuit, qbit_index); });
+}
+
 PyObject *get_virtual_zs(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     static const Signature signature{"get_virtual_zs", {}};
     return shared_method<CheckPicker>(self, signature, args, nargs, kwnames,
@@ -43,6 +52,8 @@ PyMethodDef methods[] = {
     {"copy", as_method(copy), fastcall, "copy($self)\n--\n\nMakes a copy of the CheckPicker"},
     {"get_circuit", as_method(get_circuit), fastcall,
      "get_circuit($self)\n--\n\nReturns a python compatible description of the current circuit"},
+    {"get_wires", as_method(get_wires), fastcall,
+     "get_wires($self, qbit_index)\n--\n\nReturns the set of wires corresponding to a global qbit index"},
     {"get_virtual_zs", as_method(get_virtual_zs), fastcall,
      "get_virtual_zs($self)\n--\n\nReturns the virtual CZs stored for each of the currentl checks"},
     {nullptr, nullptr, 0, nullptr},

@@ -1,0 +1,11 @@
+// The function tables of the test-only module _internal_testing, one per subject.
+#pragma once
+
+#include "src/python_interface/owned.h"
+
+namespace checkpicker::python::testing {
+
+// Pauli sets and Pauli propagation; null-terminated.
+extern PyMethodDef pauli_functions[];
+
+}  // namespace checkpicker::python::testing
