@@ -15,4 +15,9 @@ struct BalancedGamma {};
 
 using Metric = std::variant<LogicalErrorRate, Gamma, BalancedGamma>;
 
+class Coverage;
+
+// The metric's value for a filled coverage: the check's energy.
+double energy(const Metric &metric, const Coverage &coverage);
+
 }  // namespace checkpicker

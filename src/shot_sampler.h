@@ -1,0 +1,19 @@
+// The sampled post-selection rate and logical error rate of a noisy circuit.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "src/flip_masks.h"
+
+namespace checkpicker {
+
+// Scatters every generator over `nshots` shots (a Poisson number of distinct shots with mean
+// nshots (1 - exp(-2 rate)) / 2) and judges each shot by the exclusive or of its generators' flip
+// masks: accepted when no check flips, a logical error when accepted and a logical flips. Returns
+// (accepted / nshots, logical errors / accepted). Shots without errors are only counted, and memory
+// follows the number of error occurrences. nshots must be below 2^31; every mean must be positive
+// and finite.
+std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t nshots);
+
+}  // namespace checkpicker
