@@ -10,7 +10,11 @@
 #include "src/check_decoder.h"
 #include "src/check_evaluator.h"
 #include "src/check_group.h"
+#include "src/metric.h"
+#include "src/noise_model.h"
+#include "src/sparse_pauli.h"
 #include "src/stabilizer_group.h"
+#include "src/wire.h"
 
 namespace checkpicker {
 
@@ -37,6 +41,34 @@ struct CheckPicker {
                               std::optional<std::vector<std::string>> stabilizer_group,
                               std::optional<QubitList> check_qubits,
                               std::optional<std::vector<QubitList>> virtual_zs);
+
+    // Builds the check group and the decoder of a support (every wire paired with every letter).
+    // The group is stored before the decoder is built, and stays if building the decoder fails.
+    void set_support(const std::vector<Wire> &wires, const std::vector<PauliLetter> &letters,
+                     std::optional<uint64_t> seed);
+    // The number of generators of the check group.
+    uint64_t get_dimension() const;
+
+    // Replaces the evaluator with a snapshot of this picker and the given evaluation data.
+    void set_evaluation_data(std::vector<NoiseModel> noise_models, Metric metric, uint64_t ancilla);
+    // The evaluator's energy of the circuit with the committed checks.
+    double get_current_energy() const;
+
+    // The energy of the check with the given check-group coordinates.
+    double evaluate(const std::vector<bool> &coordinates) const;
+    // A new picker with the check of the given coordinates committed.
+    CheckPicker commit_check_bv(const std::vector<bool> &coordinates) const;
+    // Scores the decoder's candidates and commits the one with the strictly smallest energy; none
+    // when no candidate has a finite energy below the largest double.
+    std::optional<std::pair<CheckPicker, double>> find_good_checks() const;
+
+    // A new picker whose circuit measures `check` (with virtual Zs `vzs`) through the evaluator's
+    // ancilla; it has no evaluator, check group or decoder. This picker is unchanged.
+    CheckPicker commit_check(const SparsePauli &check, std::vector<uint64_t> vzs) const;
+
+    // The (wire, letter) pairs of single-qubit errors that no committed check detects, qubit by
+    // qubit, wire by wire, X before Y before Z.
+    std::vector<std::pair<Wire, PauliLetter>> get_uncovered_paulis() const;
 };
 
 }  // namespace checkpicker

@@ -46,16 +46,93 @@ PyObject *get_virtual_zs(PyObject *self, PyObject *const *args, Py_ssize_t nargs
                                       [](const CheckPicker &picker) { return picker.virtual_zs; });
 }
 
+PyObject *get_dimension(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"get_dimension", {}};
+    return shared_method<CheckPicker>(self, signature, args, nargs, kwnames,
+                                      [](const CheckPicker &picker) { return picker.get_dimension(); });
+}
+
+PyObject *evaluate(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"evaluate", {"vec"}};
+    return shared_method<CheckPicker>(
+        self, signature, args, nargs, kwnames,
+        [](const CheckPicker &picker, std::vector<bool> vec) { return picker.evaluate(vec); });
+}
+
+PyObject *commit_check_bv(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"commit_check_bv", {"vec"}};
+    return shared_method<CheckPicker>(
+        self, signature, args, nargs, kwnames,
+        [](const CheckPicker &picker, std::vector<bool> vec) { return picker.commit_check_bv(vec); });
+}
+
+PyObject *set_support(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"set_support", {"wires", "paulis", "seed"}, 2};
+    return exclusive_method<CheckPicker>(
+        self, signature, args, nargs, kwnames,
+        [](CheckPicker &picker, std::vector<Wire> wires, std::vector<uint8_t> paulis, std::optional<uint64_t> seed) {
+            picker.set_support(wires, paulis, seed);
+        });
+}
+
+PyObject *find_good_checks(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"find_good_checks", {}};
+    return shared_method<CheckPicker>(self, signature, args, nargs, kwnames,
+                                      [](const CheckPicker &picker) { return picker.find_good_checks(); });
+}
+
+PyObject *get_uncovered_paulis(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"get_uncovered_paulis", {}};
+    return shared_method<CheckPicker>(self, signature, args, nargs, kwnames,
+                                      [](const CheckPicker &picker) { return picker.get_uncovered_paulis(); });
+}
+
+PyObject *set_evaluation_data(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"set_evaluation_data", {"noise_models", "metric", "ancilla"}};
+    return exclusive_method<CheckPicker>(
+        self, signature, args, nargs, kwnames,
+        [](CheckPicker &picker, std::vector<NoiseModel> noise_models, Metric metric, uint64_t ancilla) {
+            picker.set_evaluation_data(std::move(noise_models), std::move(metric), ancilla);
+        });
+}
+
+PyObject *get_current_energy(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"get_current_energy", {}};
+    return shared_method<CheckPicker>(self, signature, args, nargs, kwnames,
+                                      [](const CheckPicker &picker) { return picker.get_current_energy(); });
+}
+
 constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;
 
 PyMethodDef methods[] = {
     {"copy", as_method(copy), fastcall, "copy($self)\n--\n\nMakes a copy of the CheckPicker"},
+    {"evaluate", as_method(evaluate), fastcall,
+     "evaluate($self, vec)\n--\n\nEvaluates some check via the F_2^n => G morphism"},
     {"get_circuit", as_method(get_circuit), fastcall,
      "get_circuit($self)\n--\n\nReturns a python compatible description of the current circuit"},
     {"get_wires", as_method(get_wires), fastcall,
      "get_wires($self, qbit_index)\n--\n\nReturns the set of wires corresponding to a global qbit index"},
+    {"set_support", as_method(set_support), fastcall,
+     "set_support($self, wires, paulis, seed=None)\n--\n\nSets the target set of wires to use as support for the "
+     "check.\n\n`seed` is forwarded to the underlying `CheckDecoder` to control the\nmiddle-wire choice in "
+     "`find_checks`. Pass `None` for OS-seeded randomness\n(the default behavior); pass `Some(s)` for a reproducible "
+     "decoder anchor."},
+    {"get_dimension", as_method(get_dimension), fastcall,
+     "get_dimension($self)\n--\n\nComputes the dimension of the underlying check group"},
     {"get_virtual_zs", as_method(get_virtual_zs), fastcall,
      "get_virtual_zs($self)\n--\n\nReturns the virtual CZs stored for each of the currentl checks"},
+    {"commit_check_bv", as_method(commit_check_bv), fastcall,
+     "commit_check_bv($self, vec)\n--\n\nCommits a check specified by its coordinates"},
+    {"find_good_checks", as_method(find_good_checks), fastcall,
+     "find_good_checks($self)\n--\n\nGenerates a few checks and their costs and commmits the best one."},
+    {"get_uncovered_paulis", as_method(get_uncovered_paulis), fastcall,
+     "get_uncovered_paulis($self)\n--\n\nReturns all the uncovered single qubit Paulis in the circuit."},
+    {"set_evaluation_data", as_method(set_evaluation_data), fastcall,
+     "set_evaluation_data($self, noise_models, metric, ancilla)\n--\n\nSets all the data required to evaluate "
+     "check's performances\n- Noise models: a list of noise models\n- Metric: the metric used to evaluate the "
+     "performance of the check\n- Ancilla: the ancilla qubit that will implement the check"},
+    {"get_current_energy", as_method(get_current_energy), fastcall,
+     "get_current_energy($self)\n--\n\nReturns the current energy (as given by the chosen Metric)"},
     {nullptr, nullptr, 0, nullptr},
 };
 
