@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "src/check_group.test.h"
+#include "src/test_helpers.h"
 
 namespace checkpicker {
 namespace {
@@ -18,20 +19,8 @@ using namespace check_space_testing;
 using G = CliffordGate;
 using Candidates = std::vector<SparsePauli>;
 
-SparsePauli pauli_of(std::initializer_list<std::pair<Wire, PauliLetter>> entries) {
-    SparsePauli pauli;
-    for (const auto &[wire, letter] : entries) pauli.update(wire, letter);
-    return pauli;
-}
-
-std::string fatal_message(const std::function<void()> &call) {
-    try {
-        call();
-    } catch (const FatalError &error) {
-        return error.what();
-    }
-    return "no error";
-}
+using testing::fatal_message;
+using testing::pauli_of;
 
 constexpr PauliLetter X = 1, Y = 2, Z = 3;
 

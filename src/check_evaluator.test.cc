@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "src/test_helpers.h"
 
 namespace checkpicker {
 namespace {
@@ -20,11 +21,7 @@ CheckEvaluator evaluator_with(Metric metric, std::vector<uint64_t> measured) {
     return evaluator;
 }
 
-SparsePauli single(const Wire &wire, PauliLetter letter) {
-    SparsePauli pauli;
-    pauli.update(wire, letter);
-    return pauli;
-}
+SparsePauli single(const Wire &wire, PauliLetter letter) { return testing::pauli_of({{wire, letter}}); }
 
 TEST(CheckEvaluator, VirtualZsFollowTheAncillasZForward) {
     const CheckEvaluator evaluator = evaluator_with(Gamma{}, {0, 1});
