@@ -5,23 +5,7 @@ import random
 import pytest
 import stim
 
-STIM_NAMES = {"CNOT": "CX", "CZ": "CZ", "H": "H", "S": "S", "Sd": "S_DAG", "SqrtX": "SQRT_X", "SqrtXd": "SQRT_X_DAG"}
-TWO_QUBIT = ("CNOT", "CZ")
-
-
-def random_circuit(rng, nqubits, ngates):
-    """A circuit in list form over the seven gate kinds; two-qubit gates on distinct qubits."""
-    names = list(STIM_NAMES) if nqubits > 1 else [n for n in STIM_NAMES if n not in TWO_QUBIT]
-    circuit = []
-    for _ in range(ngates):
-        name = rng.choice(names)
-        qubits = rng.sample(range(nqubits), 2 if name in TWO_QUBIT else 1)
-        circuit.append((name, qubits))
-    return circuit
-
-
-def to_stim(circuit):
-    return stim.Circuit("\n".join(f"{STIM_NAMES[name]} {' '.join(map(str, qubits))}" for name, qubits in circuit))
+from stim_oracle import random_circuit, to_stim
 
 
 def random_signed_pauli(rng, nqubits):

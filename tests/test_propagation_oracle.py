@@ -11,15 +11,8 @@ import random
 import pytest
 import stim
 
-from test_pauli_set_oracle import STIM_NAMES, TWO_QUBIT, random_cases, random_circuit, to_stim
-
-
-def wire_qubit(circuit, wire):
-    gate, index = wire
-    if gate == -1:
-        return index
-    name, qubits = circuit[gate]
-    return qubits[1] if name in TWO_QUBIT and index != 0 else qubits[0]
+from stim_oracle import STIM_NAMES, TWO_QUBIT, random_circuit, to_stim, wire_qubit
+from test_pauli_set_oracle import random_cases
 
 
 def bits_of(pauli):

@@ -1,0 +1,113 @@
+"""Scoring check candidates: our evaluator next to stim on the same noisy circuits.
+
+Run against a build (only `_internal_r` is needed):
+
+    PYTHONPATH=build/<dir> python3 benchmarks/bench_evaluation.py
+
+Each row is a mirror circuit U U† (random Cliffords over the seven gate kinds) with every data qubit
+measured, uniform depolarizing noise after every CNOT and CZ, one check candidate of a support on
+the wires of two qubits, and one idle ancilla for it.
+- gamma: `evaluate(vec)` with `PyMetric.gamma()` (trial circuit, cumulants, noise expansion, flip
+  masks, sum) next to stim's `detector_error_model()` of the same trial circuit with the same noise
+  written as stim errors; both give gamma (checked to agree).
+- sampling: `evaluate(vec)` with `PyMetric.logical_error_rate(nshots)` next to stim's detector
+  sampler of that circuit, its compilation timed apart from `sample(nshots)`.
+- search: one `find_good_checks()` with `PyMetric.gamma()` (up to nine candidates scored).
+Times are the best of --repeats runs (one run for rows above 5,000 gates); ratios are ours / stim,
+so below 1 means we are faster.
+"""
+
+import argparse
+import os
+import random
+import sys
+import time
+
+import stim
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+import stim_oracle as oracle  # noqa: E402
+from _internal_r import CheckPicker, NoiseModel, PyMetric  # noqa: E402
+
+ROWS = [(20, 200), (50, 2_000), (100, 5_000), (200, 20_000)]
+
+
+def timed(job, repeats):
+    """(best wall-clock seconds, result of the last run)."""
+    best, result = float("inf"), None
+    for _ in range(repeats):
+        start = time.perf_counter()
+        result = job()
+        best = min(best, time.perf_counter() - start)
+    return best, result
+
+
+def row_setup(rng, ndata, ngates):
+    """A picker on a mirror circuit with its support set, and the coordinates of one generator."""
+    half = oracle.random_circuit(rng, ndata, ngates // 2)
+    circuit = half + oracle.inverse(half)
+    picker = CheckPicker(circuit, ndata + 1, list(range(ndata)), None, None, None)
+    while True:
+        wires = [wire for q in rng.sample(range(ndata), 2) for wire in picker.get_wires(q)]
+        picker.set_support(wires, [1, 2, 3], seed=1)
+        if picker.get_dimension():
+            return circuit, picker, [True] + [False] * (picker.get_dimension() - 1)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--proba", type=float, default=0.001)
+    parser.add_argument("--nshots", type=int, default=100_000)
+    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--max-gates", type=int, default=max(g for _, g in ROWS))
+    args = parser.parse_args()
+
+    print(f"uniform depolarizing {args.proba}, {args.nshots} shots, stim {stim.__version__}, "
+          f"{os.cpu_count()} processors")
+    header = (f"{'qubits':>6}{'gates':>7}{'errors':>8} | {'gamma':>8}{'stim DEM':>9}{'ratio':>7} | "
+              f"{'ler eval':>9}{'compile':>8}{'sample':>8}{'ratio':>7}{'ours sh/s':>10}{'stim sh/s':>10} | "
+              f"{'search':>7}{'us/gate':>8}")
+    print(header)
+    print("-" * len(header))
+    rng = random.Random(args.seed)
+    for ndata, ngates in ROWS:
+        if ngates > args.max_gates:
+            continue
+        repeats = args.repeats if ngates <= 5_000 else 1
+        circuit, picker, vec = row_setup(rng, ndata, ngates)
+        nqubits, ancilla = ndata + 1, ndata
+        noise = [NoiseModel.uniform_depolarizing(args.proba)]
+
+        picker.set_evaluation_data(noise, PyMetric.gamma(), ancilla)
+        trial = picker.commit_check_bv(vec)
+        trial_circuit = trial.get_circuit()
+        errors = oracle.uniform_depolarizing_errors(trial_circuit, args.proba)
+        noisy = oracle.noisy_circuit(trial_circuit, nqubits, errors, [(ancilla, trial.get_virtual_zs()[-1])],
+                                     measured=list(range(ndata)))
+
+        ours_gamma_s, ours_gamma = timed(lambda: picker.evaluate(vec), repeats)
+        stim_dem_s, _ = timed(noisy.detector_error_model, repeats)
+        stim_gamma = oracle.gamma(noisy)
+        if abs(ours_gamma / stim_gamma - 1) > 1e-9:
+            raise SystemExit(f"gamma disagrees on {ndata} qubits, {ngates} gates: {ours_gamma} vs {stim_gamma}")
+
+        picker.set_evaluation_data(noise, PyMetric.logical_error_rate(args.nshots), ancilla)
+        ours_ler_s, _ = timed(lambda: picker.evaluate(vec), repeats)
+        compile_s, sampler = timed(noisy.compile_detector_sampler, repeats)
+        sample_s, _ = timed(lambda: sampler.sample(args.nshots, separate_observables=True), repeats)
+
+        picker.set_evaluation_data(noise, PyMetric.gamma(), ancilla)
+        search_s, found = timed(picker.find_good_checks, repeats)
+        if found is None:
+            raise SystemExit("the search committed nothing")
+
+        print(f"{nqubits:>6}{len(trial_circuit):>7}{len(errors):>8} | "
+              f"{ours_gamma_s:>8.4f}{stim_dem_s:>9.4f}{ours_gamma_s / stim_dem_s:>7.2f} | "
+              f"{ours_ler_s:>9.4f}{compile_s:>8.4f}{sample_s:>8.4f}{ours_ler_s / sample_s:>7.2f}"
+              f"{args.nshots / ours_ler_s:>10.3g}{args.nshots / sample_s:>10.3g} | "
+              f"{search_s:>7.3f}{1e6 * search_s / len(circuit):>8.1f}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
