@@ -33,6 +33,8 @@ FlipMasks::FlipMasks(const std::vector<ErrorGenerator> &generators, const WireMa
     check_touches_.assign(generators.size() * check_words_, 0);
     logical_flips_.assign(generators.size() * logical_words_, 0);
     const WireIndex &wires = checks.wires();
+    // A generator compiles in a fraction of a microsecond: hand them to workers in large batches.
+    constexpr size_t grain = 4096;
     WorkerPool::instance().for_each(generators.size(), [&](size_t g, size_t) {
         rates_[g] = generators[g].rate;
         for (const auto &[wire, letter] : generators[g].pauli) {
@@ -44,7 +46,7 @@ FlipMasks::FlipMasks(const std::vector<ErrorGenerator> &generators, const WireMa
                 logical += set->words_per_wire();
             }
         }
-    });
+    }, grain);
 }
 
 }  // namespace checkpicker

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "src/wire.h"
 
@@ -20,9 +22,14 @@ inline bool letter_z(PauliLetter letter) { return letter == 2 || letter == 3; }
 
 // A map from wires to non-identity letters; absent wires carry the identity. Iteration order is
 // unspecified, so nothing may depend on it.
+//
+// Most operators are errors on one or two wires, built by the hundred thousand per evaluation, so
+// entries live in a flat list; a hash index over it is kept only once the list grows long
+// (cumulants span thousands of wires).
 class SparsePauli {
    public:
-    using Entries = std::unordered_map<Wire, PauliLetter>;
+    using Entry = std::pair<Wire, PauliLetter>;
+    using Entries = std::vector<Entry>;
 
     // Multiplies `letter` into the operator at `wire`; an identity result removes the entry.
     void update(const Wire &wire, PauliLetter letter);
@@ -34,10 +41,17 @@ class SparsePauli {
     Entries::const_iterator begin() const { return entries_.begin(); }
     Entries::const_iterator end() const { return entries_.end(); }
 
-    friend bool operator==(const SparsePauli &, const SparsePauli &) = default;
+    // Equal as maps: the same letters on the same wires, in any order.
+    friend bool operator==(const SparsePauli &a, const SparsePauli &b);
 
    private:
+    // The position of the wire's entry, or size() when absent.
+    size_t find(const Wire &wire) const;
+    void erase_at(size_t position);
+
     Entries entries_;
+    // Wire -> position in entries_, kept only while the list is longer than a linear scan is worth.
+    std::unordered_map<Wire, size_t> index_;
 };
 
 }  // namespace checkpicker

@@ -112,11 +112,11 @@ void WorkerPool::worker_loop(size_t worker) {
     }
 }
 
-void WorkerPool::for_each(size_t count, const Body &body) {
+void WorkerPool::for_each(size_t count, const Body &body, size_t grain) {
     if (count == 0) {
         return;
     }
-    if (threads_.empty() || running_worker.has_value()) {
+    if (threads_.empty() || running_worker.has_value() || count < 2 * grain) {
         const size_t worker = running_worker.value_or(0);
         WorkerScope scope(worker);
         for (size_t item = 0; item < count; ++item) {
@@ -129,7 +129,7 @@ void WorkerPool::for_each(size_t count, const Body &body) {
         body_ = &body;
         count_ = count;
         // Several items per lock keeps cheap items from contending on it.
-        chunk_ = std::max<size_t>(1, count / (worker_count() * 16));
+        chunk_ = std::max<size_t>(grain, count / (worker_count() * 16));
         next_ = 0;
         error_ = nullptr;
         ++generation_;

@@ -33,8 +33,10 @@ class WorkerPool {
 
     // Runs body(item, worker) for every item in [0, count) and returns when all have run. The
     // calling thread works as worker 0. If items throw, no new items start and the first exception
-    // is rethrown here. A loop started from inside an item runs serially on that worker.
-    void for_each(size_t count, const Body &body);
+    // is rethrown here. A loop started from inside an item runs serially on that worker, and so
+    // does a loop of fewer than two `grain`s of items, where waking workers would cost more than
+    // it saves.
+    void for_each(size_t count, const Body &body, size_t grain = 1);
 
     WorkerPool(const WorkerPool &) = delete;
     WorkerPool &operator=(const WorkerPool &) = delete;
