@@ -1,8 +1,10 @@
 #include "src/coverage.h"
 
 #include <cmath>
+#include <optional>
 #include <set>
 
+#include "core/errors.h"
 #include "src/flip_masks.h"
 #include "src/shot_sampler.h"
 
@@ -24,13 +26,57 @@ void Coverage::set_logical_cumulants(const BitMatrix &stabilizers, const std::ve
     }
 }
 
+namespace {
+
+// Where the gates of a re-ordered circuit come from in the evaluated one, given where they come from
+// in the circuit that was re-ordered and where that one's gates come from (absent: nowhere else).
+std::vector<GateOrigin> compose(const std::optional<std::vector<GateOrigin>> &earlier,
+                                const std::vector<GateOrigin> &origins) {
+    if (!earlier) {
+        return origins;
+    }
+    std::vector<GateOrigin> composed;
+    composed.reserve(origins.size());
+    for (const GateOrigin &origin : origins) {
+        const GateOrigin &before = at(*earlier, origin.gate);
+        composed.push_back({before.gate, before.swapped != origin.swapped});
+    }
+    return composed;
+}
+
+// The same wire numbered by the evaluated circuit: a wire after a gate follows the gate to its
+// original number, and its operand when the operands were swapped.
+Wire original_wire(const Wire &wire, const std::vector<GateOrigin> &origins) {
+    if (wire.is_input()) {
+        return wire;
+    }
+    const GateOrigin &origin = at(origins, wire.gate());
+    return Wire::after_gate(origin.gate, origin.swapped ? 1 - wire.position() : wire.position());
+}
+
+}  // namespace
+
 std::vector<ErrorGenerator> Coverage::get_generator_errors() const {
     std::vector<ErrorGenerator> generators;
     CliffordCircuit working = *circuit_;
+    // Where the gates of the working circuit come from in the evaluated one; absent while it is the same.
+    std::optional<std::vector<GateOrigin>> origins;
     for (const UNoiseModel &model : *noise_models_) {
         NoiseExpansion expansion = get_generators(model, working);
-        generators.insert(generators.end(), std::make_move_iterator(expansion.generators.begin()),
-                          std::make_move_iterator(expansion.generators.end()));
+        if (expansion.origins) {
+            origins = compose(origins, *expansion.origins);
+        }
+        for (ErrorGenerator &generator : expansion.generators) {
+            if (origins) {
+                // Wires map one to one, so the order of the entries does not matter.
+                SparsePauli translated;
+                for (const auto &[wire, letter] : generator.pauli) {
+                    translated.update(original_wire(wire, *origins), letter);
+                }
+                generator.pauli = std::move(translated);
+            }
+            generators.push_back(std::move(generator));
+        }
         working = std::move(expansion.circuit);
     }
     return generators;

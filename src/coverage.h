@@ -27,7 +27,10 @@ class Coverage {
     // at the output.
     void set_logical_cumulants(const BitMatrix &stabilizers, const std::vector<uint64_t> &measured_qubits);
 
-    // The generators of every noise model, in model order.
+    // The generators of every noise model, in model order, on the wires of the circuit under
+    // evaluation. Each model expands the circuit the previous one returned; when a model re-orders
+    // the gates (layered noise), the wires of its generators and of every later model's are carried
+    // back to the gate numbers of the circuit under evaluation.
     std::vector<ErrorGenerator> get_generator_errors() const;
 
     // exp(2 × the total rate of the errors that flip a logical observable and no check).

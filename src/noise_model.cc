@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "core/errors.h"
 #include "src/scheduling.h"
@@ -159,25 +161,186 @@ std::vector<ErrorGenerator> readout_generators(const Readout &model, const Cliff
     return generators;
 }
 
+using LayerKey = std::vector<QubitPair>;
+using LayerMap = std::map<LayerKey, std::vector<LayeredTerm>>;
+// Summed rates per letter pair of the terms of one layer that act on exactly one qubit pair.
+using Marginal = std::map<LetterPair, double>;
+
+// The letters of a Pauli string on qubits below n, by increasing qubit. Character i (a Unicode
+// scalar value, the text being UTF-8) speaks about qubit i; only upper-case X, Y, Z are letters.
+std::vector<std::pair<uint64_t, PauliLetter>> read_pauli_string(const std::string &text, uint64_t n) {
+    std::vector<std::pair<uint64_t, PauliLetter>> letters;
+    uint64_t qubit = 0;
+    for (const unsigned char byte : text) {
+        if ((byte & 0xC0) == 0x80) {
+            continue;  // continues the previous character
+        }
+        if (qubit == n) {
+            break;
+        }
+        const size_t letter = std::string_view("XYZ").find(static_cast<char>(byte));
+        if (letter != std::string_view::npos) {
+            letters.emplace_back(qubit, static_cast<PauliLetter>(letter + 1));
+        }
+        ++qubit;
+    }
+    return letters;
+}
+
+// Per qubit pair, the marginal of every layer that has two-letter terms on exactly that pair.
+std::map<QubitPair, std::vector<Marginal>> edge_marginals(const LayerMap &layers, uint64_t n) {
+    std::map<QubitPair, std::vector<Marginal>> marginals;
+    for (const auto &[key, terms] : layers) {
+        std::map<QubitPair, Marginal> layer_marginals;
+        for (const LayeredTerm &term : terms) {
+            const auto letters = read_pauli_string(term.pauli, n);
+            if (letters.size() == 2) {
+                const auto &[i, li] = letters[0];
+                const auto &[j, lj] = letters[1];
+                layer_marginals[{i, j}][{li, lj}] += term.rate;
+            }
+        }
+        for (auto &[pair, marginal] : layer_marginals) {
+            marginals[pair].push_back(std::move(marginal));
+        }
+    }
+    return marginals;
+}
+
+// The channel of a gate pair (a, b) without a layer of its own: per letter pair, the median over
+// the given marginals, as n-character strings with letters on a and b only.
+std::vector<LayeredTerm> inferred_channel(const std::vector<const Marginal *> &marginals, uint64_t a, uint64_t b,
+                                          uint64_t n) {
+    std::set<LetterPair> letter_pairs;
+    for (const Marginal *marginal : marginals) {
+        for (const auto &[letters, rate] : *marginal) {
+            letter_pairs.insert(letters);
+        }
+    }
+    std::vector<LayeredTerm> channel;
+    for (const LetterPair &letters : letter_pairs) {
+        std::vector<double> values;
+        for (const Marginal *marginal : marginals) {
+            const auto entry = marginal->find(letters);
+            values.push_back(entry == marginal->end() ? 0.0 : entry->second);
+        }
+        if (std::optional<double> median = retained_median(std::move(values))) {
+            std::string pauli(n, 'I');
+            at(pauli, a) = "IXYZ"[letters.first];
+            at(pauli, b) = "IXYZ"[letters.second];
+            channel.push_back({std::move(pauli), *median});
+        }
+    }
+    return channel;
+}
+
+// The model's layers, plus a single-pair layer with an inferred channel for every pair of qubits
+// that carries a two-qubit gate and has no single-pair key. Keys and letter pairs are visited in
+// sorted order, so no result depends on hash iteration order.
+LayerMap augmented_layers(const Layered &model, const CliffordCircuit &circuit) {
+    const uint64_t n = circuit.nqubits;
+    LayerMap augmented(model.layers.begin(), model.layers.end());
+    std::set<QubitPair> single_pair_keys;
+    for (const auto &[key, terms] : augmented) {
+        if (key.size() == 1) {
+            single_pair_keys.insert(std::minmax(key[0].first, key[0].second));
+        }
+    }
+    const std::map<QubitPair, std::vector<Marginal>> marginals = edge_marginals(augmented, n);
+
+    std::set<QubitPair> gate_pairs;
+    for (const CliffordGate &gate : circuit.gates) {
+        if (gate.is_two_qubit()) {
+            gate_pairs.insert(std::minmax(gate.first, gate.second));
+        }
+    }
+    std::vector<const Marginal *> every_marginal;
+    for (const auto &[pair, pair_marginals] : marginals) {
+        for (const Marginal &marginal : pair_marginals) {
+            every_marginal.push_back(&marginal);
+        }
+    }
+    for (const QubitPair &pair : gate_pairs) {
+        if (single_pair_keys.contains(pair)) {
+            continue;
+        }
+        // The pair's own marginals when some layer has two-letter terms on it, all of them otherwise.
+        const auto own = marginals.find(pair);
+        std::vector<const Marginal *> sources;
+        if (own == marginals.end()) {
+            sources = every_marginal;
+        } else {
+            for (const Marginal &marginal : own->second) {
+                sources.push_back(&marginal);
+            }
+        }
+        augmented.emplace(LayerKey{pair}, inferred_channel(sources, pair.first, pair.second, n));
+    }
+    return augmented;
+}
+
+// The terms of every layer whose key lists its pairs in sorted order, placed on the wires that enter
+// the layer in the layered circuit, which is returned with the origin of each of its gates.
+NoiseExpansion layered_generators(const Layered &model, const CliffordCircuit &circuit) {
+    const uint64_t n = circuit.nqubits;
+    const LayerMap augmented = augmented_layers(model, circuit);
+    KnownLayers layer_types;
+    for (const auto &[key, terms] : augmented) {
+        layer_types.emplace_back(key.begin(), key.end());
+    }
+
+    NoiseExpansion expansion{{}, {n, {}}, std::vector<GateOrigin>{}};
+    std::vector<Wire> current;
+    for (uint64_t q = 0; q < n; ++q) {
+        current.push_back(Wire::input(q));
+    }
+    for (const LayerBlock &block : get_layered_circuit(circuit, layer_types)) {
+        if (block.layer_type) {
+            const EdgeSet &type = at(layer_types, *block.layer_type);
+            const auto channel = augmented.find(LayerKey(type.begin(), type.end()));
+            if (channel != augmented.end()) {
+                for (const LayeredTerm &term : channel->second) {
+                    SparsePauli pauli;
+                    for (const auto &[qubit, letter] : read_pauli_string(term.pauli, n)) {
+                        pauli.update(current[qubit], letter);
+                    }
+                    expansion.generators.push_back({std::move(pauli), term.rate});
+                }
+            }
+        }
+        for (size_t i = 0; i < block.circuit.gates.size(); ++i) {
+            const CliffordGate &gate = block.circuit.gates[i];
+            const uint64_t m = expansion.circuit.gates.size();
+            for (uint64_t k = 0; k < gate.arity(); ++k) {
+                at(current, gate.qubit_at(k)) = Wire::after_gate(m, k);
+            }
+            expansion.circuit.gates.push_back(gate);
+            expansion.origins->push_back(block.origins[i]);
+        }
+    }
+    return expansion;
+}
+
 }  // namespace
 
 NoiseExpansion get_generators(const UNoiseModel &model, const CliffordCircuit &circuit) {
     struct Expand {
         const CliffordCircuit &circuit;
 
-        std::vector<ErrorGenerator> operator()(const UniformDepolarizing &kind) const {
-            return uniform_depolarizing_generators(kind, circuit);
+        NoiseExpansion unchanged(std::vector<ErrorGenerator> generators) const {
+            return {std::move(generators), circuit, std::nullopt};
         }
-        std::vector<ErrorGenerator> operator()(const GateWise &kind) const {
-            return gate_wise_generators(kind, circuit);
+        NoiseExpansion operator()(const UniformDepolarizing &kind) const {
+            return unchanged(uniform_depolarizing_generators(kind, circuit));
         }
-        std::vector<ErrorGenerator> operator()(const Layered &) const {
-            throw FatalError("Layered noise is not available yet");
+        NoiseExpansion operator()(const GateWise &kind) const {
+            return unchanged(gate_wise_generators(kind, circuit));
         }
-        std::vector<ErrorGenerator> operator()(const Readout &kind) const { return readout_generators(kind, circuit); }
-        std::vector<ErrorGenerator> operator()(const Idling &kind) const { return idling_generators(kind, circuit); }
+        NoiseExpansion operator()(const Layered &kind) const { return layered_generators(kind, circuit); }
+        NoiseExpansion operator()(const Readout &kind) const { return unchanged(readout_generators(kind, circuit)); }
+        NoiseExpansion operator()(const Idling &kind) const { return unchanged(idling_generators(kind, circuit)); }
     };
-    return {std::visit(Expand{circuit}, model.model), circuit};
+    return std::visit(Expand{circuit}, model.model);
 }
 
 }  // namespace checkpicker

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/structures/clifford_circuit.h"
+#include "src/layers.h"
 #include "src/sparse_pauli.h"
 
 namespace checkpicker {
@@ -93,10 +94,14 @@ struct ErrorGenerator {
 struct NoiseExpansion {
     std::vector<ErrorGenerator> generators;
     CliffordCircuit circuit;
+    // Per gate of `circuit`, its number (and operand order) in the circuit the model was given;
+    // absent when every gate kept both.
+    std::optional<std::vector<GateOrigin>> origins;
 };
 
 // Expands `model` against `circuit`. Rates are never range-checked: non-finite ones pass through.
-// A gate-wise letter code above 3 stops the expansion when a generator would carry it.
+// A gate-wise letter code above 3 stops the expansion when a generator would carry it. Layered noise
+// sits in front of each entangling layer of the layered re-ordering of the circuit, which it returns.
 NoiseExpansion get_generators(const UNoiseModel &model, const CliffordCircuit &circuit);
 
 // The median of a list (sorted ascending, a not-a-number after every number; the mean of the two

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "src/coverage.h"
 
 namespace checkpicker {
 
@@ -52,6 +53,7 @@ SparsePauli on(const Wire &wire, PauliLetter letter) {
 std::vector<ErrorGenerator> expand(NoiseModel model, const CliffordCircuit &circuit) {
     NoiseExpansion expansion = get_generators(UNoiseModel{std::move(model)}, circuit);
     EXPECT_EQ(expansion.circuit, circuit);
+    EXPECT_FALSE(expansion.origins.has_value());
     return std::move(expansion.generators);
 }
 
@@ -261,12 +263,207 @@ TEST(Readout, RatesFollowTheProbabilityWithoutRangeChecks) {
     EXPECT_LT(expand(Readout{-0.1}, circuit).at(0).rate, 0.0);
 }
 
-TEST(Layered, ExpansionIsNotAvailableYet) {
-    try {
-        get_generators(UNoiseModel{Layered{}}, CliffordCircuit{2, {G::cz(0, 1)}});
-        FAIL() << "no error";
-    } catch (const FatalError &error) {
-        EXPECT_STREQ(error.what(), "Layered noise is not available yet");
+Layered layered(std::vector<std::pair<std::vector<QubitPair>, std::vector<LayeredTerm>>> layers) {
+    Layered model;
+    for (auto &[key, terms] : layers) {
+        model.layers.emplace(key, std::move(terms));
+    }
+    return model;
+}
+
+SparsePauli letters(std::vector<std::pair<Wire, PauliLetter>> entries) {
+    SparsePauli pauli;
+    for (const auto &[wire, letter] : entries) {
+        pauli.update(wire, letter);
+    }
+    return pauli;
+}
+
+const Wire in0 = Wire::input(0), in1 = Wire::input(1), in2 = Wire::input(2), in3 = Wire::input(3);
+constexpr PauliLetter X = 1, Y = 2, Z = 3;
+
+std::vector<GateOrigin> unchanged_origins(size_t ngates) {
+    std::vector<GateOrigin> origins;
+    for (uint64_t g = 0; g < ngates; ++g) origins.push_back({g, false});
+    return origins;
+}
+
+TEST(Layered, PlacesEachLayersTermsInFrontOfItOnTheReorderedCircuit) {
+    struct Case {
+        std::string name;
+        Layered model;
+        CliffordCircuit circuit;
+        std::vector<ErrorGenerator> generators;
+        // The returned circuit's gates and their origins in the given one.
+        std::vector<CliffordGate> gates;
+        std::vector<GateOrigin> origins;
+    };
+    const Layered two_pair_layer = layered({{{{0, 1}, {2, 3}}, {{"ZZII", 0.01}}}});
+    const Layered three_layers = layered({
+        {{{0, 1}, {2, 3}}, {{"ZZIIII", 0.01}, {"IIXYII", 0.04}}},
+        {{{0, 1}, {4, 5}}, {{"ZZIIII", 0.03}}},
+        {{{0, 1}, {3, 4}}, {{"XXIIII", 0.05}}},
+    });
+    const std::vector<Case> cases = {
+        {"an empty model places nothing and returns the layering",
+         layered({}),
+         {4, {G::cz(1, 0), G::h(2), G::cz(2, 3)}},
+         {},
+         {G::h(2), G::cz(0, 1), G::cz(2, 3)},
+         {{1, false}, {0, true}, {2, false}}},
+        {"a two-pair layer",
+         two_pair_layer,
+         {4, {G::cz(0, 1), G::cz(2, 3)}},
+         {{letters({{in0, Z}, {in1, Z}}), 0.01}},
+         {G::cz(0, 1), G::cz(2, 3)},
+         unchanged_origins(2)},
+        // Both layers on (0, 1) take the pair's own marginal; the second sits behind the first one's gates.
+        {"an inferred layer from the pair's marginal",
+         two_pair_layer,
+         {4, {G::cz(0, 1), G::h(0), G::cz(0, 1)}},
+         {{letters({{in0, Z}, {in1, Z}}), 0.01},
+          {letters({{Wire::after_gate(1, 0), Z}, {Wire::after_gate(0, 1), Z}}), 0.01}},
+         {G::cz(0, 1), G::h(0), G::cz(0, 1)},
+         unchanged_origins(3)},
+        {"an inferred layer from the median of every marginal",
+         two_pair_layer,
+         {4, {G::cz(3, 2)}},
+         {{letters({{in2, Z}, {in3, Z}}), 0.01}},
+         {G::cz(2, 3)},
+         {{0, true}}},
+        {"a key whose pairs are out of order names a type but places nothing",
+         layered({{{{2, 3}, {0, 1}}, {{"ZZII", 0.01}}}}),
+         {4, {G::cz(0, 1), G::cz(2, 3)}},
+         {},
+         {G::cz(0, 1), G::cz(2, 3)},
+         unchanged_origins(2)},
+        {"the median of two marginals",
+         layered({{{{0, 1}, {2, 3}}, {{"ZZIIII", 0.01}}}, {{{0, 1}, {4, 5}}, {{"ZZIIII", 0.03}}}}),
+         {6, {G::cz(0, 1)}},
+         {{letters({{in0, Z}, {in1, Z}}), 0.02}},
+         {G::cz(0, 1)},
+         unchanged_origins(1)},
+        // (Z, Z) has the values 0.01, 0.03 and 0; (X, X) has 0.05, 0 and 0, a median of 0.
+        {"a letter pair of one marginal in three gets no term",
+         three_layers,
+         {6, {G::cz(0, 1)}},
+         {{letters({{in0, Z}, {in1, Z}}), 0.01}},
+         {G::cz(0, 1)},
+         unchanged_origins(1)},
+        {"a pair's own marginal with other letters",
+         three_layers,
+         {6, {G::cz(2, 3)}},
+         {{letters({{in2, X}, {in3, Y}}), 0.04}},
+         {G::cz(2, 3)},
+         unchanged_origins(1)},
+        // Over all four marginals (Z, Z) has 0.01, 0.03, 0 and 0: the mean of 0 and 0.01.
+        {"a pair without two-letter terms takes the median of every marginal",
+         three_layers,
+         {6, {G::cz(4, 5)}},
+         {{letters({{Wire::input(4), Z}, {Wire::input(5), Z}}), 0.005}},
+         {G::cz(4, 5)},
+         unchanged_origins(1)},
+        // Characters past the qubit count and lower-case letters are identities; a term without
+        // letters is kept; three letters are placed but make no marginal, so (1, 2) infers X X.
+        {"how Pauli strings are read",
+         layered({{{{0, 1}}, {{"IIIXX", 0.1}, {"XXI", 0.02}, {"xZI", 0.03}, {"XYZ", 0.04}}}}),
+         {3, {G::cz(0, 1), G::cz(1, 2)}},
+         {{{}, 0.1},
+          {letters({{in0, X}, {in1, X}}), 0.02},
+          {letters({{in1, Z}}), 0.03},
+          {letters({{in0, X}, {in1, Y}, {in2, Z}}), 0.04},
+          {letters({{Wire::after_gate(0, 1), X}, {in2, X}}), 0.02}},
+         {G::cz(0, 1), G::cz(1, 2)},
+         unchanged_origins(2)},
+        {"wires refer to the returned circuit",
+         layered({{{{0, 1}}, {{"ZII", 0.01}}}}),
+         {3, {G::cz(0, 1), G::h(0), G::h(2), G::cz(0, 1)}},
+         {{letters({{in0, Z}}), 0.01}, {letters({{Wire::after_gate(2, 0), Z}}), 0.01}},
+         {G::h(2), G::cz(0, 1), G::h(0), G::cz(0, 1)},
+         {{2, false}, {0, false}, {1, false}, {3, false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const NoiseExpansion expansion = get_generators(UNoiseModel{c.model}, c.circuit);
+        expect_generators(expansion.generators, c.generators);
+        EXPECT_EQ(expansion.circuit, (CliffordCircuit{c.circuit.nqubits, c.gates}));
+        EXPECT_EQ(expansion.origins, c.origins);
+    }
+}
+
+TEST(Layered, StopsOnCnotsUnmatchedLayersAndQubitsOutOfRange) {
+    struct Case {
+        std::string name;
+        Layered model;
+        CliffordCircuit circuit;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a CNOT, even with an empty model", layered({}), {2, {G::cnot(0, 1)}}, "Cannot layer a circuit with CNOTs"},
+        // The key (1, 0) stops (0, 1) from getting a layer of its own, and never equals a layer.
+        {"a single-pair key written larger qubit first",
+         layered({{{{1, 0}}, {{"ZZ", 0.01}}}}),
+         {2, {G::cz(0, 1)}},
+         "Layer {(0, 1)} does not match any known layer type"},
+        {"a gate beyond the qubit count", layered({}), {2, {G::cz(0, 5)}}, "index 5 out of range for length 2"},
+        {"a gate beyond the qubit count with inferred terms",
+         layered({{{{0, 1}, {2, 3}}, {{"ZZII", 0.01}}}}),
+         {2, {G::cz(0, 5)}},
+         "index 5 out of range for length 2"},
+    };
+    for (const Case &c : cases) {
+        try {
+            get_generators(UNoiseModel{c.model}, c.circuit);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const FatalError &error) {
+            EXPECT_EQ(std::string(error.what()), c.message) << c.name;
+        }
+    }
+}
+
+// The coverage expands each model on the circuit the previous one returned, and carries every
+// generator back to the gate numbers of the circuit under evaluation.
+struct TranslationCase {
+    std::string name;
+    std::vector<NoiseModel> models;
+    CliffordCircuit circuit;
+    std::vector<ErrorGenerator> generators;
+};
+
+TEST(LayeredWires, AreCarriedBackToTheEvaluatedCircuit) {
+    GateWise after_x;
+    after_x.channels[{0, 1}] = {{{1, 0}, 0.03}};
+    const double readout = -0.5 * std::log(1 - 2 * 0.1);
+    // Layering H(2), CZ(0, 1) (swapped), CZ(1, 2): the second layer's X on qubit 1 follows CZ(1, 0)
+    // at its first operand; the gate-wise X on CZ(0, 1)'s first operand lands on qubit 0, the second
+    // operand of CZ(1, 0); CZ(1, 2) takes the fallback channel.
+    const CliffordCircuit swapped{3, {G::cz(1, 0), G::h(2), G::cz(1, 2)}};
+    // Layered twice: H(6), CZ(0, 1), CZ(2, 3), CZ(4, 5) then H(6), CZ(0, 1), CZ(4, 5), CZ(2, 3); the
+    // readout lands on the last wire of every qubit in the circuit under evaluation.
+    const CliffordCircuit twice{7, {G::cz(1, 0), G::cz(2, 3), G::h(6), G::cz(5, 4)}};
+    const std::vector<TranslationCase> cases = {
+        {"a gate-wise model after a layered one",
+         {layered({{{{0, 1}}, {{"XZI", 0.01}}}, {{{1, 2}}, {{"IXZ", 0.02}}}}), after_x},
+         swapped,
+         {{letters({{in0, X}, {in1, Z}}), 0.01},
+          {letters({{Wire::after_gate(0, 0), X}, {Wire::after_gate(1, 0), Z}}), 0.02},
+          {letters({{Wire::after_gate(0, 1), X}}), 0.03},
+          {letters({{Wire::after_gate(2, 0), X}}), 0.03}}},
+        {"two re-orderings compose",
+         {layered({}), layered({{{{0, 1}, {4, 5}}, {}}}), Readout{0.1}},
+         twice,
+         {{letters({{Wire::after_gate(0, 1), X}}), readout},
+          {letters({{Wire::after_gate(0, 0), X}}), readout},
+          {letters({{Wire::after_gate(1, 0), X}}), readout},
+          {letters({{Wire::after_gate(1, 1), X}}), readout},
+          {letters({{Wire::after_gate(3, 1), X}}), readout},
+          {letters({{Wire::after_gate(3, 0), X}}), readout},
+          {letters({{Wire::after_gate(2, 0), X}}), readout}}},
+    };
+    for (const TranslationCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<UNoiseModel> models = to_unoise_models(c.models);
+        expect_generators(Coverage(c.circuit, models).get_generator_errors(), c.generators);
     }
 }
 

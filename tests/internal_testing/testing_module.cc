@@ -7,7 +7,7 @@ namespace checkpicker::python::testing {
 namespace {
 
 int exec_module(PyObject *module) {
-    for (PyMethodDef *functions : {pauli_functions}) {
+    for (PyMethodDef *functions : {pauli_functions, layer_functions}) {
         if (PyModule_AddFunctions(module, functions) < 0) {
             return -1;
         }

@@ -7,5 +7,7 @@ namespace checkpicker::python::testing {
 
 // Pauli sets and Pauli propagation; null-terminated.
 extern PyMethodDef pauli_functions[];
+// Entangling layers; null-terminated.
+extern PyMethodDef layer_functions[];
 
 }  // namespace checkpicker::python::testing
