@@ -147,11 +147,7 @@ TEST(CheckDecoder, CandidatesAreAdmissibleCompletionsOfEverySolvablePair) {
         Scenario scenario = random_scenario(rng, knowledge);
         const uint64_t n = scenario.circuit.nqubits;
         if (knowledge == Knowledge::zero_state && trial % 2 == 0) {
-            BitMatrix generators(draw(rng, 1, 2 * n + 1), BitVector(2 * n, false));
-            for (BitVector &row : generators) {
-                for (uint64_t k = 0; k < 2 * n; ++k) row[k] = draw(rng, 0, 1);
-            }
-            scenario.stabilizers = StabilizerGroup(generators);
+            scenario.stabilizers = random_stabilizer_rows(rng, n);
         }
         SCOPED_TRACE(describe(scenario));
         const CheckDecoder decoder = CheckDecoder::create(scenario.circuit, scenario.wires, scenario.letters,

@@ -75,6 +75,16 @@ inline bool in_span(BitMatrix rows, const BitVector &v) {
 // qubit stabilizes it), or the final Z outcomes of some data qubits.
 enum class Knowledge { none, zero_state, measurements };
 
+// Arbitrary generator rows on n qubits, from one up to 2n + 1 of them: possibly non-commuting, even
+// of full rank.
+inline StabilizerGroup random_stabilizer_rows(std::mt19937_64 &rng, uint64_t n) {
+    BitMatrix generators(draw(rng, 1, 2 * n + 1), BitVector(2 * n, false));
+    for (BitVector &row : generators) {
+        for (uint64_t k = 0; k < 2 * n; ++k) row[k] = draw(rng, 0, 1);
+    }
+    return StabilizerGroup(generators);
+}
+
 // A circuit on data qubits 0..data_qubits-1 followed by qubits no gate touches; `ancilla` is the
 // first of those.
 struct Scenario {
