@@ -8,11 +8,23 @@ import pytest
 import stim_oracle as oracle
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 
-PROBA, READOUT = 0.01, 0.02
+READOUT = 0.02
+# Two-wire errors after every two-qubit gate: a key no gate has makes them every gate's channel.
+PAIRS = [(1, 1), (3, 3), (2, 1)]
+NOISE = [
+    NoiseModel.gate_wise({(10**6, 10**6 + 1): [(pair, 0.01) for pair in PAIRS]}),
+    NoiseModel.readout(READOUT),
+]
 
 
-def expected_balanced_gamma(circuit, nqubits, checks):
-    errors = oracle.uniform_depolarizing_errors(circuit, PROBA) + oracle.readout_errors(circuit, nqubits, READOUT)
+def pair_errors(circuit):
+    return [({(g, 0): a, (g, 1): b}, 0.01)
+            for g, (name, _) in enumerate(circuit) if name in oracle.TWO_QUBIT for a, b in PAIRS]
+
+
+def expected_balanced_gamma(circuit, nqubits, checks, touched=any):
+    """The count of distinct patterns; `touched` turns the anticommuting wires into a pattern bit."""
+    errors = pair_errors(circuit) + oracle.readout_errors(circuit, nqubits, READOUT)
     # carried[check][g + 1]: the check's observable just after gate g (g = -1: at the input),
     # carried back by stim one gate at a time.
     carried = []
@@ -30,7 +42,7 @@ def expected_balanced_gamma(circuit, nqubits, checks):
     patterns = set()
     for pauli, _ in errors:
         patterns.add(tuple(
-            any(letter_of(check, wire) not in (0, letter) for wire, letter in pauli.items())
+            touched([letter_of(check, wire) not in (0, letter) for wire, letter in pauli.items()])
             for check in range(len(checks))
         ))
     return float(len(patterns))
@@ -49,17 +61,23 @@ def committed_picker(rng, ndata, ncommitted):
     return picker, nqubits
 
 
+def odd(flags):
+    return sum(flags) % 2 == 1
+
+
 @pytest.mark.parametrize("ncommitted", [0, 1, 3])
 def test_balanced_gamma_counts_the_distinct_patterns_stim_predicts(ncommitted):
     rng = random.Random(ncommitted)
     counts = set()
+    # Cases where patterns by flip parity would count differently: with a few checks there must be
+    # some, or the test could not tell "anticommutes somewhere" from "flips".
+    telling = 0
     for _ in range(12):
         ndata = rng.randint(2, 5)
         picker, nqubits = committed_picker(rng, ndata, ncommitted)
         ancillas = list(range(ndata, ndata + ncommitted))
         checks = list(zip(ancillas, picker.get_virtual_zs(), strict=True))
-        noise = [NoiseModel.uniform_depolarizing(PROBA), NoiseModel.readout(READOUT)]
-        picker.set_evaluation_data(noise, PyMetric.balanced_gamma(), nqubits - 1)
+        picker.set_evaluation_data(NOISE, PyMetric.balanced_gamma(), nqubits - 1)
         expected = expected_balanced_gamma(picker.get_circuit(), nqubits, checks)
         assert picker.get_current_energy() == expected
 
@@ -71,5 +89,7 @@ def test_balanced_gamma_counts_the_distinct_patterns_stim_predicts(ncommitted):
         candidate = expected_balanced_gamma(trial.get_circuit(), nqubits, trial_checks)
         assert picker.evaluate(vec) == candidate
         counts.update((expected, candidate))
+        telling += candidate != expected_balanced_gamma(trial.get_circuit(), nqubits, trial_checks, touched=odd)
     # The cases must tell patterns apart, not only count one.
     assert len(counts) > 1
+    assert ncommitted < 3 or telling > 0
