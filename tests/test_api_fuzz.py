@@ -273,12 +273,12 @@ def well_formed_pickers(draw):
 @settings(max_examples=80, deadline=None, suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
 @given(drawn=well_formed_pickers(), data=st.data())
 def test_two_rounds_of_the_check_loop_on_well_formed_pickers(fatal_error, drawn, data):
-    """The caller's loop, twice: support, evaluation data, scores, commitment and search. Only the
-    noise models and metrics are drawn freely, so only they (and the check insertion) may stop it."""
+    """The caller's loop, twice: support, evaluation data, scores, search and commitment. Only the
+    noise models and metrics are drawn freely, so only the scoring calls may stop."""
     picker, circuit, width = drawn
     for ancilla in (width, width + 1):
         wires = [wire for q in range(width) for wire in picker.get_wires(q)]
-        picker.set_support(wires, data.draw(st.lists(st.integers(1, 3), min_size=1, max_size=3)),
+        picker.set_support(wires, data.draw(st.lists(st.integers(1, 3), min_size=1, max_size=3), label="letters"),
                            data.draw(st.integers(0, 2**64 - 1), label="seed"))
         models = data.draw(st.lists(noise_models(circuit), min_size=1, max_size=3), label="noise models")
         picker.set_evaluation_data(models, data.draw(METRICS, label="metric"), ancilla)
@@ -290,11 +290,8 @@ def test_two_rounds_of_the_check_loop_on_well_formed_pickers(fatal_error, drawn,
                 event("returned")
             except fatal_error as error:
                 event(outcome(error))
-        try:
-            picker = picker.commit_check_bv(vec)
-        except fatal_error as error:
-            event(f"commit: {outcome(error)}")
-            return
+        # The ancilla is idle and the check well formed: committing it cannot fail.
+        picker = picker.commit_check_bv(vec)
         check_uncovered_shape(picker.get_uncovered_paulis())
         assert len(picker.get_virtual_zs()) == ancilla - width + 1
         circuit = picker.get_circuit()
