@@ -9,10 +9,15 @@
 
 namespace checkpicker {
 
-// A fatal error of the system. Its message is what the caller sees, as is.
+// A fatal error of the system. Its message is what the caller sees, as is: kept whole, since a
+// caller's text inside it (a gate name) may hold a NUL that what() would cut at.
 class FatalError : public std::runtime_error {
    public:
-    using std::runtime_error::runtime_error;
+    explicit FatalError(const std::string &message) : std::runtime_error(message), message_(message) {}
+    const std::string &message() const { return message_; }
+
+   private:
+    std::string message_;
 };
 
 [[noreturn]] void throw_index_error(uint64_t index, uint64_t length);

@@ -93,6 +93,8 @@ def test_argument_count_and_names_are_checked(call):
     [
         (([("cz", [0, 1])], *NONE5), "Unknown gate cz"),
         (([("H", [0]), ("CNOT ", [0, 1])], *NONE5), "Unknown gate CNOT "),
+        (([("H\x00X", [0])], *NONE5), "Unknown gate H\x00X"),
+        (([("\u00e9t\u00e9", [0])], *NONE5), "Unknown gate \u00e9t\u00e9"),
         (([("H", [])], *NONE5), "index 0 out of range for length 0"),
         (([("CZ", [4])], *NONE5), "index 1 out of range for length 1"),
         (([("H", [0])], None, [0], ["Z"], None, None),

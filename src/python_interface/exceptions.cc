@@ -34,8 +34,10 @@ void set_python_error_for_current_exception() {
         // Already set by the C API.
     } catch (const FatalError &error) {
         PyObject *type = fatal_error_type();
-        if (type != nullptr) {
-            PyErr_SetString(type, error.what());
+        const std::string &message = error.message();
+        Owned text(PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
+        if (type != nullptr && text) {
+            PyErr_SetObject(type, text.get());
         }
     } catch (const std::bad_alloc &) {
         PyErr_NoMemory();
