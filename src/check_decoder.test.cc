@@ -143,12 +143,7 @@ TEST(CheckDecoder, CandidatesAreAdmissibleCompletionsOfEverySolvablePair) {
     std::mt19937_64 rng(5);
     uint64_t candidates_seen = 0;
     for (int trial = 0; trial < 300; ++trial) {
-        const Knowledge knowledge = static_cast<Knowledge>(trial % 3);
-        Scenario scenario = random_scenario(rng, knowledge);
-        const uint64_t n = scenario.circuit.nqubits;
-        if (knowledge == Knowledge::zero_state && trial % 2 == 0) {
-            scenario.stabilizers = random_stabilizer_rows(rng, n);
-        }
+        Scenario scenario = scenario_for_trial(rng, trial);
         SCOPED_TRACE(describe(scenario));
         const CheckDecoder decoder = CheckDecoder::create(scenario.circuit, scenario.wires, scenario.letters,
                                                           scenario.measured, scenario.stabilizers, trial);

@@ -134,12 +134,7 @@ TEST(CheckGroup, BadSupportsAreErrors) {
 TEST(CheckGroup, GeneratorsAreTheAdmissibleCombinations) {
     std::mt19937_64 rng(7);
     for (int trial = 0; trial < 400; ++trial) {
-        const Knowledge knowledge = static_cast<Knowledge>(trial % 3);
-        Scenario scenario = random_scenario(rng, knowledge);
-        const uint64_t n = scenario.circuit.nqubits;
-        if (knowledge == Knowledge::zero_state && trial % 2 == 0) {
-            scenario.stabilizers = random_stabilizer_rows(rng, n);
-        }
+        Scenario scenario = scenario_for_trial(rng, trial);
         if (trial % 5 == 0) {
             scenario.letters.push_back(0);
         }

@@ -167,6 +167,17 @@ inline Scenario random_scenario(std::mt19937_64 &rng, Knowledge knowledge) {
     return scenario;
 }
 
+// Trials cycle through the three modes; every other input-state trial swaps its stabilizers for
+// arbitrary rows, even non-commuting or of full rank.
+inline Scenario scenario_for_trial(std::mt19937_64 &rng, int trial) {
+    const Knowledge knowledge = static_cast<Knowledge>(trial % 3);
+    Scenario scenario = random_scenario(rng, knowledge);
+    if (knowledge == Knowledge::zero_state && trial % 2 == 0) {
+        scenario.stabilizers = random_stabilizer_rows(rng, scenario.circuit.nqubits);
+    }
+    return scenario;
+}
+
 inline std::string describe(const Wire &wire) {
     return wire.is_input() ? "(-1, " + std::to_string(wire.input_qubit()) + ")"
                            : "(" + std::to_string(wire.gate()) + ", " + std::to_string(wire.position()) + ")";
