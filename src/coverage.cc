@@ -110,8 +110,8 @@ double Coverage::balanced_gamma_apx() const {
     return static_cast<double>(patterns.size());
 }
 
-std::pair<double, double> Coverage::approximate_psr_ler(uint64_t nshots) const {
-    return sample_post_selection(flip_masks(), nshots);
+std::pair<double, double> Coverage::approximate_psr_ler(uint64_t nshots, std::optional<uint64_t> seed) const {
+    return sample_post_selection(flip_masks(), nshots, seed);
 }
 
 }  // namespace checkpicker

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -37,8 +38,9 @@ class Coverage {
     double gamma_apx() const;
     // The number of distinct patterns of checks that the errors anticommute with somewhere.
     double balanced_gamma_apx() const;
-    // (post-selection rate, logical error rate among accepted shots), sampled over nshots shots.
-    std::pair<double, double> approximate_psr_ler(uint64_t nshots) const;
+    // (post-selection rate, logical error rate among accepted shots), sampled over nshots shots;
+    // reproducible when seeded.
+    std::pair<double, double> approximate_psr_ler(uint64_t nshots, std::optional<uint64_t> seed = std::nullopt) const;
 
    private:
     FlipMasks flip_masks() const;

@@ -68,7 +68,8 @@ struct Counts {
 
 }  // namespace
 
-std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t nshots) {
+std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t nshots,
+                                                std::optional<uint64_t> seed) {
     if (nshots >= (uint64_t{1} << 31)) {
         throw FatalError("The number of shots must be below 2^31, got " + std::to_string(nshots));
     }
@@ -82,7 +83,12 @@ std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t
     std::vector<std::vector<std::vector<uint64_t>>> occurrences(workers, std::vector<std::vector<uint64_t>>(blocks));
     pool.for_each(masks.size(), [&](size_t generator, size_t worker) {
         const double mean = poisson_mean(nshots, masks.rate(generator), generator);
-        RandomGenerator &random = thread_generator();
+        std::optional<RandomGenerator> seeded;
+        if (seed) {
+            // Odd multiplier: distinct generators get distinct seeds, which splitmix64 decorrelates.
+            seeded.emplace(*seed + 0x9E3779B97F4A7C15ull * (generator + 1));
+        }
+        RandomGenerator &random = seeded ? *seeded : thread_generator();
         const uint64_t k = poisson(random, mean);
         for (uint64_t shot : distinct_shots(k, nshots, random)) {
             occurrences[worker][shot / block_shots].push_back(pack(shot % block_shots, generator));

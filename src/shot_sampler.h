@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "src/flip_masks.h"
@@ -13,7 +14,10 @@ namespace checkpicker {
 // masks: accepted when no check flips, a logical error when accepted and a logical flips. Returns
 // (accepted / nshots, logical errors / accepted). Shots without errors are only counted, and memory
 // follows the number of error occurrences. nshots must be below 2^31; every mean must be positive
-// and finite.
-std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t nshots);
+// and finite. Without a seed every thread draws from its own OS-seeded generator; with one, each
+// generator's draws come from a stream of its own derived from the seed, so the result does not
+// depend on the number of threads or their scheduling.
+std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t nshots,
+                                                std::optional<uint64_t> seed = std::nullopt);
 
 }  // namespace checkpicker

@@ -1,3 +1,22 @@
-"""checkpicker: find, insert and score Pauli checks that protect Clifford circuits against noise."""
+"""checkpicker: find, insert and score Pauli checks that protect Clifford circuits against noise.
+
+>>> import checkpicker, stim
+>>> circuit = stim.Circuit("H 0\\nCX 0 1 1 2\\nM 0 1 2")
+>>> protection = checkpicker.protect(circuit, checkpicker.Noise(depolarizing=1e-2), checks=1, seed=1)
+>>> print(protection.circuit.num_detectors, protection.circuit.num_observables)
+1 3
+"""
+
+from .noise import Noise, noise_models
+from .protect import protect
+from .protection import Check, CheckLetter, Estimate, Protection
+from .sampling import Rates
+from .stim_circuits import Circuit, from_stim, to_stim
+from .supports import every_wire
 
 __version__ = "0.1.0"
+
+__all__ = [
+    "Check", "CheckLetter", "Circuit", "Estimate", "Noise", "Protection", "Rates", "every_wire", "from_stim",
+    "noise_models", "protect", "to_stim",
+]

@@ -1,0 +1,247 @@
+"""`protect()`: find, insert and record checks on a circuit, one after another."""
+
+from __future__ import annotations
+
+import dataclasses
+import itertools
+from collections.abc import Sequence
+from typing import Union
+
+import stim
+from _internal_r import CheckPicker, PyMetric
+
+from .gadgets import read_insertion
+from .noise import Noise, NoiseLike, noise_models
+from .protection import Check, CheckLetter, Protection, Stage, _seeds
+from .stim_circuits import Circuit, from_stim
+from .stim_export import Readout
+from .supports import SupportStrategy, every_wire, letter_codes
+
+CircuitLike = Union[stim.Circuit, Circuit, Sequence[tuple[str, Sequence[int]]]]
+
+_METRICS = {"gamma": PyMetric.gamma, "balanced_gamma": PyMetric.balanced_gamma}
+
+
+def protect(circuit: CircuitLike, noise: NoiseLike, checks: int = 4, *, ancillas: Sequence[int] | None = None,
+            support: SupportStrategy = every_wire, seed: int | None = None, progress: bool = False,
+            measured: Sequence[int] | None = None, stabilizers: Sequence[str] | None = None,
+            metric: str = "gamma") -> Protection:
+    """Protects a Clifford circuit against noise with up to `checks` Pauli checks.
+
+    Each round lets the engine's decoder propose candidate checks on the support, scores them under
+    the noise with the metric and commits the best on the next ancilla; the search stops early, and
+    says so in `Protection.stop_reason`, when no candidate lowers the energy of the circuit.
+
+    Parameters
+    ----------
+    circuit : stim.Circuit, Circuit or list of (name, qubits)
+        A unitary Clifford circuit. Qubits measured in Z at its end (stim's ``M``) carry the result
+        (measured mode: every measured outcome is a logical bit). Without measurements the input
+        state is |0...0> (stim's convention) and the images of Z on every data qubit at the output
+        are the logical bits (stabilizer mode).
+    noise : Noise, NoiseModel or list of NoiseModel
+        The noise the checks should catch, e.g. ``Noise(depolarizing=1e-3, readout=1e-2)``.
+    checks : int
+        The number of checks to insert (at most).
+    ancillas : sequence of int, optional
+        The qubits of the checks, in order, none used by the circuit. By default fresh qubits after
+        the data qubits.
+    support : callable
+        Where a check may act: ``support(picker, data_qubits) -> (wires, letters)``; see
+        `checkpicker.supports`. The default, `every_wire`, is every wire of every data qubit with the
+        letters X, Y, Z.
+    seed : int, optional
+        Makes the decoder's random choices, and so the result, reproducible.
+    progress : bool
+        Shows a progress bar over the checks.
+    measured : sequence of int, optional
+        Overrides the measured qubits (measured mode).
+    stabilizers : sequence of str, optional
+        Overrides the input state by unsigned stabilizer texts, one character of I, X, Y, Z per data
+        qubit (stabilizer mode); each is taken with sign +1, and so is every product of them read
+        letter by letter.
+    metric : str
+        The energy that ranks candidates: ``"gamma"`` (default) or ``"balanced_gamma"``.
+
+    Returns
+    -------
+    Protection
+
+    Examples
+    --------
+    >>> import stim
+    >>> ghz = stim.Circuit("H 0\\nCX 0 1 1 2 2 3\\nM 0 1 2 3")
+    >>> protection = protect(ghz, Noise(depolarizing=1e-2, readout=1e-2), checks=2, seed=7)
+    >>> len(protection.checks)
+    2
+    >>> protection.circuit.num_detectors
+    2
+    """
+    parsed = _as_circuit(circuit)
+    _check_count("checks", checks)
+    if seed is not None and not (isinstance(seed, int) and not isinstance(seed, bool) and 0 <= seed < 2**64):
+        raise ValueError(f"seed must be None or a whole number in [0, 2^64), got {seed!r}")
+    if not callable(support):
+        raise TypeError(f"support must be a callable strategy, got {type(support).__name__}")
+    if metric not in _METRICS:
+        raise ValueError(f"metric must be one of {', '.join(map(repr, _METRICS))}, got {metric!r}")
+    models = noise_models(noise)
+    plan = _plan(parsed, checks, ancillas, measured, stabilizers)
+
+    picker = CheckPicker(parsed.gate_list(), plan.readout.nqubits, plan.engine_measured, plan.engine_stabilizers,
+                         None, None)
+    stages = [Stage(picker, tuple(parsed.gate_list()))]
+    found_checks: list[Check] = []
+    is_input = [True] * len(parsed.gates)
+    picker.set_evaluation_data(models, _METRICS[metric](), plan.ancillas[0] if plan.ancillas else 0)
+    energy = picker.get_current_energy()
+    stop_reason = None
+    for round_, decoder_seed in _rounds(checks, seed, progress):
+        ancilla = plan.ancillas[round_]
+        wires, letters = support(picker, plan.data_qubits)
+        picker.set_support(wires, letter_codes(letters), seed=decoder_seed)
+        picker.set_evaluation_data(models, _METRICS[metric](), ancilla)
+        found = picker.find_good_checks()
+        if found is None:
+            stop_reason = f"no candidate check for check {round_ + 1} on the support"
+            break
+        committed, new_energy = found
+        if not new_energy < energy:
+            stop_reason = f"no candidate for check {round_ + 1} lowers the {metric} below {energy:.6g}"
+            break
+        stages.append(Stage(committed, tuple((name, tuple(qubits)) for name, qubits in committed.get_circuit())))
+        found_checks, is_input = _with_check(found_checks, is_input, stages[-2], stages[-1], ancilla, new_energy)
+        picker, energy = committed, new_energy
+    return Protection(stages, found_checks, plan.readout, models, str(noise) if isinstance(noise, Noise) else
+                      f"{len(models)} noise models", checks, stop_reason)
+
+
+@dataclasses.dataclass(frozen=True)
+class _Plan:
+    readout: Readout
+    ancillas: tuple[int, ...]
+    data_qubits: tuple[int, ...]
+    engine_measured: list[int] | None
+    engine_stabilizers: list[str] | None
+
+
+def _as_circuit(circuit: CircuitLike) -> Circuit:
+    if isinstance(circuit, stim.Circuit):
+        return from_stim(circuit)
+    if isinstance(circuit, Circuit):
+        return circuit
+    if isinstance(circuit, (str, bytes)) or not isinstance(circuit, Sequence):
+        raise TypeError(f"circuit must be a stim.Circuit, a checkpicker.Circuit or a list of (name, qubits), "
+                        f"got {type(circuit).__name__}")
+    gates = list(circuit)
+    nqubits = 1 + max((q for _, qubits in gates for q in qubits if isinstance(q, int)), default=-1)
+    return Circuit(gates, nqubits)
+
+
+def _check_count(name: str, value: object) -> None:
+    if isinstance(value, bool) or not isinstance(value, int) or value < 0:
+        raise ValueError(f"{name} must be a whole number >= 0, got {value!r}")
+
+
+def _plan(circuit: Circuit, checks: int, ancillas: Sequence[int] | None, measured: Sequence[int] | None,
+          stabilizers: Sequence[str] | None) -> _Plan:
+    """Where the checks go and what is read at the end, every choice checked before any work."""
+    used = {q for _, qubits in circuit.gates for q in qubits}
+    if ancillas is None:
+        ancillas = range(circuit.nqubits, circuit.nqubits + checks)
+    ancillas = tuple(_qubit_list("ancillas", ancillas))
+    if len(ancillas) < checks:
+        raise ValueError(f"{checks} checks need {checks} ancillas, got {len(ancillas)}")
+    ancillas = ancillas[:checks]
+    for ancilla in ancillas:
+        if ancilla in used:
+            raise ValueError(f"ancilla {ancilla} is used by a gate of the circuit")
+    nqubits = max(circuit.nqubits, max(ancillas, default=-1) + 1)
+    data_qubits = tuple(q for q in range(circuit.nqubits) if q not in ancillas)
+    coords = tuple(sorted(circuit.coords.items()))
+
+    if measured is not None and stabilizers is not None:
+        raise ValueError("give measured qubits or stabilizers, not both")
+    if stabilizers is None:
+        if measured is None:
+            measured = circuit.measured
+        if measured is not None:
+            measured = tuple(_qubit_list("measured", measured))
+            for qubit in measured:
+                if qubit not in data_qubits:
+                    raise ValueError(f"measured qubit {qubit} is not a data qubit of the circuit "
+                                     f"(data qubits are 0..{circuit.nqubits - 1}, less the ancillas)")
+            readout = Readout(nqubits, measured, coords=coords)
+            return _Plan(readout, ancillas, data_qubits, list(measured), None)
+        stabilizers = ["_" * q + "Z" for q in data_qubits]
+        preparation = stim.Circuit()
+    else:
+        stabilizers = _stabilizer_texts(stabilizers, circuit.nqubits, ancillas)
+        preparation = _preparation(stabilizers, circuit.nqubits)
+    paulis = tuple(stim.PauliString(text.replace("_", "I").ljust(nqubits, "I")) for text in stabilizers)
+    readout = Readout(nqubits, None, paulis, preparation, coords)
+    return _Plan(readout, ancillas, data_qubits, None, list(stabilizers) or None)
+
+
+def _qubit_list(name: str, qubits: object) -> list[int]:
+    if isinstance(qubits, (str, bytes)) or not isinstance(qubits, (Sequence, range)):
+        raise TypeError(f"{name} must be a sequence of qubit indices, got {type(qubits).__name__}")
+    result = list(qubits)
+    for qubit in result:
+        if isinstance(qubit, bool) or not isinstance(qubit, int) or qubit < 0:
+            raise ValueError(f"{name} must hold qubit indices >= 0, got {qubit!r}")
+    if len(set(result)) != len(result):
+        raise ValueError(f"{name} lists a qubit twice: {result}")
+    return result
+
+
+def _stabilizer_texts(texts: Sequence[str], ndata: int, ancillas: Sequence[int]) -> list[str]:
+    if isinstance(texts, str) or not isinstance(texts, Sequence):
+        raise TypeError(f"stabilizers must be a sequence of texts, got {type(texts).__name__}")
+    result = []
+    for index, text in enumerate(texts):
+        if not isinstance(text, str) or set(text) - set("IXYZ_") or len(text) > ndata:
+            raise ValueError(f"stabilizer {index} must be a text of at most {ndata} letters I, X, Y, Z, "
+                             f"got {text!r}")
+        if any(text[q] not in "I_" for q in ancillas if q < len(text)):
+            raise ValueError(f"stabilizer {index} acts on an ancilla: {text!r}")
+        result.append(text.replace("I", "_"))
+    return result
+
+
+def _preparation(texts: Sequence[str], ndata: int) -> stim.Circuit:
+    """Gates that make a state with these stabilizers (each +1) from |0...0>."""
+    paulis = [stim.PauliString(text.replace("_", "I").ljust(ndata, "I")) for text in texts]
+    try:
+        tableau = stim.Tableau.from_stabilizers(paulis, allow_redundant=True, allow_underconstrained=True)
+    except ValueError as error:
+        raise ValueError(f"the stabilizers describe no state: {error}") from None
+    return tableau.to_circuit()
+
+
+def _rounds(checks: int, seed: int | None, progress: bool):
+    seeds = _seeds(seed, checks)
+    rounds = enumerate(seeds)
+    if progress:
+        from tqdm.auto import tqdm
+
+        return tqdm(rounds, total=checks, desc="checks", unit="check")
+    return rounds
+
+
+def _with_check(checks: list[Check], is_input: list[bool], before: Stage, after: Stage, ancilla: int,
+                energy: float) -> tuple[list[Check], list[bool]]:
+    """The checks so far with their letters moved to the new circuit's gate numbers, plus the new
+    check; and which gates of the new circuit are input gates."""
+    insertion = read_insertion(before.gates, after.gates, ancilla)
+    moved = [dataclasses.replace(check, letters=tuple(
+        dataclasses.replace(letter, protected_gate=insertion.moved_to[letter.protected_gate])
+        for letter in check.letters)) for check in checks]
+    after_is_input = [False] * len(after.gates)
+    for old, new in enumerate(insertion.moved_to):
+        after_is_input[new] = is_input[old]
+    input_gates_before = list(itertools.accumulate(after_is_input, initial=0))
+    letters = tuple(CheckLetter(letter.qubit, letter.letter, input_gates_before[letter.gate] - 1, letter.gate)
+                    for letter in insertion.letters)
+    vzs = tuple(after.picker.get_virtual_zs()[-1])
+    return moved + [Check(ancilla, letters, vzs, energy)], after_is_input

@@ -1,0 +1,205 @@
+"""The result of `protect()`: the protected circuit, its checks, and what they buy."""
+
+from __future__ import annotations
+
+import dataclasses
+import functools
+import math
+from collections.abc import Sequence
+
+import stim
+from _internal_r import CheckPicker, NoiseModel, PyMetric
+
+from . import _core
+from .sampling import Rates, sample
+from .stim_export import Readout, to_stim_circuit
+
+Gate = tuple[str, list[int]]
+
+
+@dataclasses.dataclass(frozen=True)
+class CheckLetter:
+    """One letter of a check: a Pauli on `qubit`, acting right after gate `input_gate` of the input
+    circuit (-1: before its first gate) and measured by the CZ at `protected_gate` of the protected
+    circuit's gate list."""
+
+    qubit: int
+    letter: str
+    input_gate: int
+    protected_gate: int
+
+    def __str__(self) -> str:
+        return f"{self.letter}{self.qubit}@{self.input_gate}"
+
+
+@dataclasses.dataclass(frozen=True)
+class Check:
+    """A committed check: its ancilla, letters, virtual Zs (measured qubits whose final Z outcomes
+    enter its parity) and the energy of the circuit once it was committed."""
+
+    ancilla: int
+    letters: tuple[CheckLetter, ...]
+    virtual_zs: tuple[int, ...]
+    energy: float
+
+    @property
+    def pauli(self) -> str:
+        """The check as text, e.g. ``"X0@-1 Z2@4"``: letter, qubit, and the input gate it follows."""
+        return " ".join(map(str, self.letters))
+
+
+@dataclasses.dataclass(frozen=True)
+class Estimate:
+    """Sampled rates of the unprotected and the protected circuit.
+
+    ``unprotected`` and ``protected`` are stim's counts on `Protection.noisy_circuit()` and its
+    unprotected twin; ``ours_*`` the engine's own sampler on the same noise; ``gamma_*`` the engine's
+    gamma. Every rate has a binomial standard error (`Rates`).
+    """
+
+    shots: int
+    unprotected: Rates
+    protected: Rates
+    ours_unprotected: Rates
+    ours_protected: Rates
+    gamma_unprotected: float
+    gamma_protected: float
+
+    def __str__(self) -> str:
+        rows = [("stim, unprotected", self.unprotected), ("stim, protected", self.protected),
+                ("ours, unprotected", self.ours_unprotected), ("ours, protected", self.ours_protected)]
+        lines = [f"{'':18} {'post-selection':>22} {'logical error rate':>24}"]
+        for name, rates in rows:
+            lines.append(f"{name:18} {_with_error(rates.post_selection_rate, rates.post_selection_error):>22} "
+                         f"{_with_error(rates.logical_error_rate, rates.logical_error_error):>24}")
+        lines.append(f"gamma: {self.gamma_unprotected:.6g} unprotected, {self.gamma_protected:.6g} protected"
+                     f" ({self.shots} shots)")
+        return "\n".join(lines)
+
+
+def _with_error(value: float, error: float) -> str:
+    return f"{value:.3e} ± {error:.1e}" if not math.isnan(value) else "n/a"
+
+
+@dataclasses.dataclass(frozen=True)
+class Stage:
+    """The circuit after some number of committed checks, as the engine holds it."""
+
+    picker: CheckPicker
+    gates: tuple[Gate, ...]
+
+
+class Protection:
+    """A circuit with the checks `protect()` committed, and the means to judge them.
+
+    Attributes
+    ----------
+    checks : tuple of Check
+        The committed checks, in commit order.
+    stop_reason : str or None
+        Why the search stopped before the asked number of checks, or None.
+    noise_models : list of NoiseModel
+        The engine's noise models the checks were chosen for.
+    """
+
+    def __init__(self, stages: Sequence[Stage], checks: Sequence[Check], readout: Readout,
+                 noise_models: Sequence[NoiseModel], noise_text: str, asked: int, stop_reason: str | None):
+        self._stages = tuple(stages)
+        self.checks = tuple(checks)
+        self._readout = readout
+        self.noise_models = list(noise_models)
+        self._noise_text = noise_text
+        self._asked = asked
+        self.stop_reason = stop_reason
+
+    @property
+    def gates(self) -> list[Gate]:
+        """The protected circuit in list form, on data qubits and ancillas."""
+        return [(name, list(qubits)) for name, qubits in self._stages[-1].gates]
+
+    @property
+    def nqubits(self) -> int:
+        return self._readout.nqubits
+
+    @functools.cached_property
+    def circuit(self) -> stim.Circuit:
+        """The protected circuit: the input's gates with every check's gadget, each ancilla measured,
+        one `DETECTOR` per check and one `OBSERVABLE_INCLUDE` per logical bit. Noiseless, every
+        detector is deterministic and zero."""
+        return self._stim_circuit(len(self.checks), noisy=False)
+
+    def noisy_circuit(self) -> stim.Circuit:
+        """`circuit` with the noise written as stim instructions: every error generator of the
+        engine's noise models becomes an independent `E` with probability (1 - exp(-2 rate)) / 2, so
+        stim samples exactly the error distribution the engine models."""
+        return self._stim_circuit(len(self.checks), noisy=True)
+
+    def _stim_circuit(self, nchecks: int, *, noisy: bool) -> stim.Circuit:
+        stage = self._stages[nchecks]
+        generators = _core.error_generators(stage.picker, self.noise_models) if noisy else ()
+        checks = [(check.ancilla, check.virtual_zs) for check in self.checks[:nchecks]]
+        return to_stim_circuit(stage.gates, self._readout, checks, generators)
+
+    def estimate(self, shots: int, seed: int | None = None) -> Estimate:
+        """Samples the unprotected and the protected circuit under the noise.
+
+        stim samples `noisy_circuit()` and its unprotected twin (see `checkpicker.sampling` for which
+        of its samplers is used when); the engine's own sampler and gamma are given beside them.
+        A seed makes the whole estimate reproducible.
+        """
+        if isinstance(shots, bool) or not isinstance(shots, int) or not 0 < shots < 2**31:
+            raise ValueError(f"shots must be a whole number in [1, 2^31), got {shots!r}")
+        seeds = _seeds(seed, 4)
+        first, last = self._stages[0], self._stages[-1]
+        return Estimate(
+            shots=shots,
+            unprotected=sample(self._stim_circuit(0, noisy=True), shots, seeds[0]),
+            protected=sample(self.noisy_circuit(), shots, seeds[1]),
+            ours_unprotected=self._our_rates(first, shots, seeds[2]),
+            ours_protected=self._our_rates(last, shots, seeds[3]),
+            gamma_unprotected=self._gamma(first),
+            gamma_protected=self._gamma(last),
+        )
+
+    def _our_rates(self, stage: Stage, shots: int, seed: int | None) -> Rates:
+        if not _core.error_generators(stage.picker, self.noise_models):
+            return Rates(shots, shots, 0)  # nothing to sample: the engine's sampler wants errors
+        post_selection, logical = _core.sample_post_selection(stage.picker, self.noise_models, shots, seed)
+        accepted = round(post_selection * shots)
+        return Rates(shots, accepted, round(logical * accepted) if accepted else 0)
+
+    def _gamma(self, stage: Stage) -> float:
+        picker = stage.picker.copy()
+        picker.set_evaluation_data(self.noise_models, PyMetric.gamma(), 0)
+        return picker.get_current_energy()
+
+    def __str__(self) -> str:
+        mode = (f"measured mode, {len(self._readout.measured)} measured qubits" if self._readout.measured is not None
+                else f"stabilizer mode, {len(self._readout.stabilizers)} stabilizers")
+        lines = [f"{len(self.checks)} of {self._asked} checks ({mode}; noise: {self._noise_text})"]
+        if self.checks:
+            lines.append(f"{'check':>5} {'ancilla':>7} {'energy':>12}  {'virtual Zs':<16} letters (Pauli, qubit @ input gate)")
+            for number, check in enumerate(self.checks, 1):
+                vzs = " ".join(map(str, check.virtual_zs)) or "-"
+                lines.append(f"{number:>5} {check.ancilla:>7} {check.energy:>12.6g}  {vzs:<16} {check.pauli}")
+        if self.stop_reason:
+            lines.append(f"stopped early: {self.stop_reason}")
+        return "\n".join(lines)
+
+    def __repr__(self) -> str:
+        return f"<Protection: {len(self.checks)} checks on {self.nqubits} qubits>"
+
+
+def _seeds(seed: int | None, count: int) -> list[int | None]:
+    """Independent seeds derived from one (None stays None: fresh randomness)."""
+    if seed is None:
+        return [None] * count
+    return [_mix(seed, index) for index in range(count)]
+
+
+def _mix(seed: int, index: int) -> int:
+    """splitmix64 of seed + index: well-spread 64-bit seeds from nearby inputs."""
+    z = (seed + 0x9E3779B97F4A7C15 * (index + 1)) & 0xFFFFFFFFFFFFFFFF
+    z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & 0xFFFFFFFFFFFFFFFF
+    z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & 0xFFFFFFFFFFFFFFFF
+    return z ^ (z >> 31)

@@ -1,0 +1,137 @@
+"""Writing a circuit with its checks, observables and noise as a stim circuit.
+
+A circuit here is our list form on all qubits (data and ancillas). Each check becomes the measurement
+of its ancilla and a `DETECTOR` over the ancilla's record and its virtual Zs' records; each logical
+bit an `OBSERVABLE_INCLUDE`: a measured data qubit's record, or in stabilizer mode an `MPP` of a
+stabilizer of the input state carried to the output.
+
+Noise comes as the engine's error generators: a Pauli on wires and a rate r, the error acting with
+probability (1 - exp(-2 r)) / 2 independently of all others. Each becomes one stim `E` instruction
+with that probability, right after the gate its wires follow; the parts of a generator that sit on
+earlier wires are carried forward through the gates in between, which leaves the error unchanged.
+"""
+
+from __future__ import annotations
+
+import dataclasses
+import math
+from collections import defaultdict
+from collections.abc import Sequence
+
+import stim
+
+from .stim_circuits import STIM_GATE_NAMES
+
+Gate = tuple[str, Sequence[int]]
+#: An error generator: ((gate, position), letter) entries on wires and a rate.
+Generator = tuple[Sequence[tuple[tuple[int, int], int]], float]
+
+_TWO_QUBIT = ("CNOT", "CZ")
+_LETTERS = "_XYZ"
+
+
+@dataclasses.dataclass(frozen=True)
+class Readout:
+    """What is read at the end of a circuit, whatever checks it carries.
+
+    measured: the data qubits measured in Z, whose outcomes are the logical bits (measured mode), or
+    None in stabilizer mode. stabilizers: in stabilizer mode, stabilizers of the input state whose
+    images at the output are the logical bits. preparation: gates that make the input state from
+    |0...0> (empty when it is |0...0>); they are noiseless and not part of the protected circuit.
+    coords: QUBIT_COORDS to write first.
+    """
+
+    nqubits: int
+    measured: tuple[int, ...] | None
+    stabilizers: tuple[stim.PauliString, ...] = ()
+    preparation: stim.Circuit = dataclasses.field(default_factory=stim.Circuit)
+    coords: tuple[tuple[int, tuple[float, ...]], ...] = ()
+
+
+def gate_circuit(gates: Sequence[Gate]) -> stim.Circuit:
+    """The gates alone, one stim instruction each."""
+    circuit = stim.Circuit()
+    for name, qubits in gates:
+        circuit.append(STIM_GATE_NAMES[name], qubits)
+    return circuit
+
+
+def wire_qubit(gates: Sequence[Gate], wire: tuple[int, int]) -> int:
+    """The qubit of a wire: (-1, q) is q's input wire; (g, k) follows gate g's operand k."""
+    gate, position = wire
+    if gate == -1:
+        return position
+    name, qubits = gates[gate]
+    return qubits[1] if name in _TWO_QUBIT and position != 0 else qubits[0]
+
+
+def error_probability(rate: float) -> float:
+    """The probability with which an error generator of this rate acts."""
+    if not rate >= 0:
+        raise ValueError(f"an error generator has the rate {rate!r}, which is no probability")
+    return -math.expm1(-2 * rate) / 2
+
+
+def _placed_errors(gates: Sequence[Gate], nqubits: int, generators: Sequence[Generator]) -> dict[int, list[str]]:
+    """stim `E` lines by the gate they follow (-1: before the first gate)."""
+    placed: dict[int, list[str]] = defaultdict(list)
+    segments: dict[tuple[int, int], stim.Circuit] = {}
+    for entries, rate in generators:
+        if not entries:
+            continue  # the identity changes no outcome
+        probability = error_probability(rate)
+        last = max(gate for (gate, _), _ in entries)
+        pauli = stim.PauliString(nqubits)
+        for wire, letter in entries:
+            part = stim.PauliString(nqubits)
+            part[wire_qubit(gates, wire)] = letter
+            if wire[0] < last:
+                span = (wire[0], last)
+                if span not in segments:
+                    segments[span] = gate_circuit(gates[wire[0] + 1:last + 1])
+                part = part.after(segments[span])
+            pauli *= part
+        targets = " ".join(f"{_LETTERS[pauli[q]]}{q}" for q in pauli.pauli_indices())
+        if targets:
+            placed[last].append(f"E({probability!r}) {targets}")
+    return placed
+
+
+def to_stim_circuit(gates: Sequence[Gate], readout: Readout, checks: Sequence[tuple[int, Sequence[int]]],
+                    generators: Sequence[Generator] = ()) -> stim.Circuit:
+    """The stim circuit of our gates with their checks, logical observables and noise.
+
+    checks: (ancilla, virtual Zs) per check, in commit order.
+    """
+    coords = stim.Circuit("\n".join(f"QUBIT_COORDS({', '.join(map(repr, xy))}) {q}" for q, xy in readout.coords))
+    errors = _placed_errors(gates, readout.nqubits, generators)
+    lines = list(errors.get(-1, []))
+    for index, (name, qubits) in enumerate(gates):
+        lines.append(f"{STIM_GATE_NAMES[name]} {' '.join(map(str, qubits))}")
+        lines += errors.get(index, [])
+    circuit = coords + readout.preparation + stim.Circuit("\n".join(lines))
+
+    observables = 0
+    unitary = gate_circuit(gates)
+    for stabilizer in readout.stabilizers:
+        image = stabilizer.after(unitary)
+        if image.weight:
+            circuit.append("MPP", stim.target_combined_paulis(image))
+            circuit.append("OBSERVABLE_INCLUDE", [stim.target_rec(-1)], observables)
+            observables += 1
+
+    # Data qubits first, in the input's order, then each check's ancilla and any virtual Z not read yet.
+    read = [*(readout.measured or ()), *(q for ancilla, vzs in checks for q in (ancilla, *vzs))]
+    position = {qubit: index - len(dict.fromkeys(read)) for index, qubit in enumerate(dict.fromkeys(read))}
+    if position:
+        circuit.append("M", list(position))
+
+    def record(qubit: int) -> stim.GateTarget:
+        return stim.target_rec(position[qubit])
+
+    for ancilla, vzs in checks:
+        circuit.append("DETECTOR", sorted((record(q) for q in {ancilla, *vzs}), key=lambda t: t.value))
+    for qubit in readout.measured or ():
+        circuit.append("OBSERVABLE_INCLUDE", [record(qubit)], observables)
+        observables += 1
+    return circuit
