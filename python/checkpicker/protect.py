@@ -4,17 +4,20 @@ from __future__ import annotations
 
 import dataclasses
 import itertools
+import math
 from collections.abc import Sequence
-from typing import Union
+from typing import Callable, Union
 
 import stim
-from _internal_r import CheckPicker, PyMetric
+from _internal_r import CheckPicker, NoiseModel, PyMetric
 
-from .gadgets import read_insertion
+from . import _core
+from .engine_errors import engine_refusals_as_value_errors
+from .gadgets import InsertedLetter, read_insertion
 from .noise import Noise, NoiseLike, noise_models
 from .protection import Check, CheckLetter, Protection, Stage, _seeds
-from .stim_circuits import Circuit, from_stim
-from .stim_export import Readout
+from .stim_circuits import STIM_GATE_NAMES, Circuit, from_stim
+from .stim_export import Readout, wire_qubit
 from .supports import SupportStrategy, every_wire, letter_codes
 
 CircuitLike = Union[stim.Circuit, Circuit, Sequence[tuple[str, Sequence[int]]]]
@@ -88,32 +91,52 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int = 4, *, ancillas
     models = noise_models(noise)
     plan = _plan(parsed, checks, ancillas, measured, stabilizers)
 
-    picker = CheckPicker(parsed.gate_list(), plan.readout.nqubits, plan.engine_measured, plan.engine_stabilizers,
+    with engine_refusals_as_value_errors():
+        stages, found_checks, stop_reason = _search(parsed, plan, models, _METRICS[metric], checks, support, seed,
+                                                    progress)
+    noise_text = str(noise) if isinstance(noise, Noise) else f"{len(models)} noise models"
+    return Protection(stages, found_checks, plan.readout, models, noise_text, checks, stop_reason)
+
+
+def _search(circuit: Circuit, plan: _Plan, models: list[NoiseModel], metric: Callable[[], PyMetric], checks: int,
+            support: SupportStrategy, seed: int | None,
+            progress: bool) -> tuple[list[Stage], list[Check], str | None]:
+    """Commits up to `checks` checks, each the best candidate of its round if it lowers the energy."""
+    picker = CheckPicker(circuit.gate_list(), plan.readout.nqubits, plan.engine_measured, plan.engine_stabilizers,
                          None, None)
-    stages = [Stage(picker, tuple(parsed.gate_list()))]
+    _check_rates(circuit, picker, models)
+    stages = [Stage(picker, circuit.gates)]
     found_checks: list[Check] = []
-    is_input = [True] * len(parsed.gates)
-    picker.set_evaluation_data(models, _METRICS[metric](), plan.ancillas[0] if plan.ancillas else 0)
+    is_input = [True] * len(circuit.gates)
+    picker.set_evaluation_data(models, metric(), 0)
     energy = picker.get_current_energy()
-    stop_reason = None
     for round_, decoder_seed in _rounds(checks, seed, progress):
         ancilla = plan.ancillas[round_]
         wires, letters = support(picker, plan.data_qubits)
         picker.set_support(wires, letter_codes(letters), seed=decoder_seed)
-        picker.set_evaluation_data(models, _METRICS[metric](), ancilla)
+        picker.set_evaluation_data(models, metric(), ancilla)
         found = picker.find_good_checks()
         if found is None:
-            stop_reason = f"no candidate check for check {round_ + 1} on the support"
-            break
+            return stages, found_checks, f"no candidate check for check {round_ + 1} on the support"
         committed, new_energy = found
         if not new_energy < energy:
-            stop_reason = f"no candidate for check {round_ + 1} lowers the {metric} below {energy:.6g}"
-            break
+            return stages, found_checks, f"no candidate for check {round_ + 1} lowers the energy below {energy:.6g}"
         stages.append(Stage(committed, tuple((name, tuple(qubits)) for name, qubits in committed.get_circuit())))
         found_checks, is_input = _with_check(found_checks, is_input, stages[-2], stages[-1], ancilla, new_energy)
         picker, energy = committed, new_energy
-    return Protection(stages, found_checks, plan.readout, models, str(noise) if isinstance(noise, Noise) else
-                      f"{len(models)} noise models", checks, stop_reason)
+    return stages, found_checks, None
+
+
+def _check_rates(circuit: Circuit, picker: CheckPicker, models: list[NoiseModel]) -> None:
+    """Every error of the noise on this circuit must have a probability; idling noise, for one, has
+    none where a wire idles for longer than ln(4) decay times."""
+    for entries, rate in _core.error_generators(picker, models):
+        if not 0 <= rate < math.inf:
+            wires = ", ".join(f"qubit {wire_qubit(circuit.gates, wire)} "
+                              f"{'at the input' if wire[0] == -1 else f'after gate {wire[0]}'}"
+                              for wire, _ in entries)
+            raise ValueError(f"the noise gives the error on {wires or 'no wire'} the rate {rate!r}, which is no "
+                             "probability (is the idling decay time too short for this circuit?)")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -241,7 +264,26 @@ def _with_check(checks: list[Check], is_input: list[bool], before: Stage, after:
     for old, new in enumerate(insertion.moved_to):
         after_is_input[new] = is_input[old]
     input_gates_before = list(itertools.accumulate(after_is_input, initial=0))
-    letters = tuple(CheckLetter(letter.qubit, letter.letter, input_gates_before[letter.gate] - 1, letter.gate)
+    letters = tuple(CheckLetter(letter.qubit, _input_frame_letter(after.gates, after_is_input, letter),
+                                input_gates_before[letter.gate] - 1, letter.gate)
                     for letter in insertion.letters)
     vzs = tuple(after.picker.get_virtual_zs()[-1])
     return moved + [Check(ancilla, letters, vzs, energy)], after_is_input
+
+
+def _input_frame_letter(gates: Sequence[tuple[str, Sequence[int]]], is_input: Sequence[bool],
+                        letter: InsertedLetter) -> str:
+    """The letter as it acts in the input circuit, after the input gate that precedes it.
+
+    Between that gate and the letter there are only gadgets of checks, whose controlled gates leave
+    the letter on the data qubit alone but whose basis changes (the H or SqrtX opening an X or Y
+    gadget) do not: a letter on a wire inside another check's X gadget is that letter seen through H.
+    """
+    pauli = stim.PauliString(letter.letter)
+    index = letter.gate - (1 if letter.letter != "Z" else 0) - 1
+    while index >= 0 and not is_input[index]:
+        name, qubits = gates[index]
+        if list(qubits) == [letter.qubit]:
+            pauli = pauli.before(stim.Circuit(f"{STIM_GATE_NAMES[name]} 0"))
+        index -= 1
+    return "_XYZ"[pauli[0]]

@@ -11,6 +11,7 @@ import stim
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 
 from . import _core
+from .engine_errors import engine_refusals_as_value_errors
 from .sampling import Rates, sample
 from .stim_export import Readout, to_stim_circuit
 
@@ -170,8 +171,9 @@ class Protection:
 
     def _gamma(self, stage: Stage) -> float:
         picker = stage.picker.copy()
-        picker.set_evaluation_data(self.noise_models, PyMetric.gamma(), 0)
-        return picker.get_current_energy()
+        with engine_refusals_as_value_errors():
+            picker.set_evaluation_data(self.noise_models, PyMetric.gamma(), 0)
+            return picker.get_current_energy()
 
     def __str__(self) -> str:
         mode = (f"measured mode, {len(self._readout.measured)} measured qubits" if self._readout.measured is not None

@@ -18,6 +18,7 @@ import math
 from collections import defaultdict
 from collections.abc import Sequence
 
+import numpy as np
 import stim
 
 from .stim_circuits import STIM_GATE_NAMES
@@ -123,15 +124,33 @@ def to_stim_circuit(gates: Sequence[Gate], readout: Readout, checks: Sequence[tu
     # Data qubits first, in the input's order, then each check's ancilla and any virtual Z not read yet.
     read = [*(readout.measured or ()), *(q for ancilla, vzs in checks for q in (ancilla, *vzs))]
     position = {qubit: index - len(dict.fromkeys(read)) for index, qubit in enumerate(dict.fromkeys(read))}
-    if position:
-        circuit.append("M", list(position))
 
     def record(qubit: int) -> stim.GateTarget:
         return stim.target_rec(position[qubit])
 
-    for ancilla, vzs in checks:
-        circuit.append("DETECTOR", sorted((record(q) for q in {ancilla, *vzs}), key=lambda t: t.value))
+    detectors = [sorted((record(q) for q in {ancilla, *vzs}), key=lambda t: t.value) for ancilla, vzs in checks]
+    inverted = _ancillas_reading_one(circuit, list(position), checks, detectors)
+    if position:
+        circuit.append("M", [stim.target_inv(q) if q in inverted else q for q in position])
+    for targets in detectors:
+        circuit.append("DETECTOR", targets)
     for qubit in readout.measured or ():
         circuit.append("OBSERVABLE_INCLUDE", [record(qubit)], observables)
         observables += 1
     return circuit
+
+
+def _ancillas_reading_one(body: stim.Circuit, read: list[int], checks: Sequence[tuple[int, Sequence[int]]],
+                          detectors: list[list[stim.GateTarget]]) -> set[int]:
+    """The ancillas of checks whose noiseless parity is 1, whose records must be read inverted.
+
+    The engine fixes a check's phase assuming every product of the input state's stabilizers, read
+    letter by letter, has eigenvalue +1; a declared state can break that (+XX and +ZZ give -YY).
+    """
+    if not checks:
+        return set()
+    noiseless = body.without_noise()
+    noiseless.append("M", read)
+    reference = noiseless.reference_sample()
+    return {ancilla for (ancilla, _), targets in zip(checks, detectors)
+            if np.bitwise_xor.reduce(reference[[len(reference) + t.value for t in targets]])}

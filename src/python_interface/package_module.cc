@@ -3,6 +3,7 @@
 // post-selection rate that the logical error rate sampler computes.
 #include <memory>
 
+#include "core/errors.h"
 #include "src/coverage.h"
 #include "src/python_interface/classes.h"
 #include "src/python_interface/method.h"
@@ -45,6 +46,20 @@ struct FromPython<InternalValue<T>> {
 
 namespace {
 
+// The package reports what the engine refuses (a layering that matches no layer type, a rate the
+// sampler cannot draw from) as a ValueError, since its callers' input caused it.
+template <class Body>
+auto engine_refusals_as_value_errors(const Body &body) {
+    try {
+        return body();
+    } catch (const FatalError &error) {
+        const std::string message = "the engine refused the input: " + error.message();
+        Owned text = check(PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
+        PyErr_SetObject(PyExc_ValueError, text.get());
+        throw PythonErrorSet{};
+    }
+}
+
 std::vector<UNoiseModel> internal_noise_models(const std::vector<InternalValue<NoiseModel>> &models) {
     std::vector<NoiseModel> copies;
     copies.reserve(models.size());
@@ -64,7 +79,8 @@ PyObject *error_generators(PyObject *, PyObject *const *args, Py_ssize_t nargs, 
             const std::vector<UNoiseModel> models = internal_noise_models(noise_models);
             const Coverage coverage(picker.value().circuit, models);
             std::vector<std::pair<GeneratorEntries, double>> generators;
-            for (const ErrorGenerator &generator : coverage.get_generator_errors()) {
+            for (const ErrorGenerator &generator :
+                 engine_refusals_as_value_errors([&] { return coverage.get_generator_errors(); })) {
                 GeneratorEntries entries(generator.pauli.begin(), generator.pauli.end());
                 generators.emplace_back(std::move(entries), generator.rate);
             }
@@ -82,7 +98,8 @@ PyObject *sample_post_selection(PyObject *, PyObject *const *args, Py_ssize_t na
                              Coverage coverage(value.circuit, models);
                              coverage.set_check_cumulants(value.check_qubits, value.virtual_zs);
                              coverage.set_logical_cumulants(value.stabilizer_group.rows, value.measured_qubits);
-                             return coverage.approximate_psr_ler(nshots, seed);
+                             return engine_refusals_as_value_errors(
+                                 [&] { return coverage.approximate_psr_ler(nshots, seed); });
                          });
 }
 
