@@ -3,7 +3,6 @@
 from __future__ import annotations
 
 import dataclasses
-import functools
 import math
 from collections.abc import Sequence
 
@@ -112,6 +111,7 @@ class Protection:
         self._noise_text = noise_text
         self._asked = asked
         self.stop_reason = stop_reason
+        self._circuits: dict[tuple[int, bool], stim.Circuit] = {}
 
     @property
     def gates(self) -> list[Gate]:
@@ -122,24 +122,28 @@ class Protection:
     def nqubits(self) -> int:
         return self._readout.nqubits
 
-    @functools.cached_property
+    @property
     def circuit(self) -> stim.Circuit:
         """The protected circuit: the input's gates with every check's gadget, each ancilla measured,
         one `DETECTOR` per check and one `OBSERVABLE_INCLUDE` per logical bit. Noiseless, every
         detector is deterministic and zero."""
-        return self._stim_circuit(len(self.checks), noisy=False)
+        return self._stim_circuit(len(self.checks), noisy=False).copy()
 
     def noisy_circuit(self) -> stim.Circuit:
         """`circuit` with the noise written as stim instructions: every error generator of the
         engine's noise models becomes an independent `E` with probability (1 - exp(-2 rate)) / 2, so
         stim samples exactly the error distribution the engine models."""
-        return self._stim_circuit(len(self.checks), noisy=True)
+        return self._stim_circuit(len(self.checks), noisy=True).copy()
 
     def _stim_circuit(self, nchecks: int, *, noisy: bool) -> stim.Circuit:
-        stage = self._stages[nchecks]
-        generators = _core.error_generators(stage.picker, self.noise_models) if noisy else ()
-        checks = [(check.ancilla, check.virtual_zs) for check in self.checks[:nchecks]]
-        return to_stim_circuit(stage.gates, self._readout, checks, generators)
+        """The circuit after the first `nchecks` checks (kept: callers copy what they hand out)."""
+        key = (nchecks, noisy)
+        if key not in self._circuits:
+            stage = self._stages[nchecks]
+            generators = _core.error_generators(stage.picker, self.noise_models) if noisy else ()
+            checks = [(check.ancilla, check.virtual_zs) for check in self.checks[:nchecks]]
+            self._circuits[key] = to_stim_circuit(stage.gates, self._readout, checks, generators)
+        return self._circuits[key]
 
     def estimate(self, shots: int, seed: int | None = None) -> Estimate:
         """Samples the unprotected and the protected circuit under the noise.
@@ -155,7 +159,7 @@ class Protection:
         return Estimate(
             shots=shots,
             unprotected=sample(self._stim_circuit(0, noisy=True), shots, seeds[0]),
-            protected=sample(self.noisy_circuit(), shots, seeds[1]),
+            protected=sample(self._stim_circuit(len(self.checks), noisy=True), shots, seeds[1]),
             ours_unprotected=self._our_rates(first, shots, seeds[2]),
             ours_protected=self._our_rates(last, shots, seeds[3]),
             gamma_unprotected=self._gamma(first),
@@ -163,8 +167,6 @@ class Protection:
         )
 
     def _our_rates(self, stage: Stage, shots: int, seed: int | None) -> Rates:
-        if not _core.error_generators(stage.picker, self.noise_models):
-            return Rates(shots, shots, 0)  # nothing to sample: the engine's sampler wants errors
         post_selection, logical = _core.sample_post_selection(stage.picker, self.noise_models, shots, seed)
         accepted = round(post_selection * shots)
         return Rates(shots, accepted, round(logical * accepted) if accepted else 0)

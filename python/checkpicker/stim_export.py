@@ -49,12 +49,14 @@ class Readout:
     coords: tuple[tuple[int, tuple[float, ...]], ...] = ()
 
 
+def _gate_line(gate: Gate) -> str:
+    name, qubits = gate
+    return f"{STIM_GATE_NAMES[name]} {' '.join(map(str, qubits))}"
+
+
 def gate_circuit(gates: Sequence[Gate]) -> stim.Circuit:
-    """The gates alone, one stim instruction each."""
-    circuit = stim.Circuit()
-    for name, qubits in gates:
-        circuit.append(STIM_GATE_NAMES[name], qubits)
-    return circuit
+    """The gates alone (parsed from text: far faster than appending gate by gate)."""
+    return stim.Circuit("\n".join(map(_gate_line, gates)))
 
 
 def wire_qubit(gates: Sequence[Gate], wire: tuple[int, int]) -> int:
@@ -81,67 +83,75 @@ def _placed_errors(gates: Sequence[Gate], nqubits: int, generators: Sequence[Gen
         if not entries:
             continue  # the identity changes no outcome
         probability = error_probability(rate)
-        last = max(gate for (gate, _), _ in entries)
-        pauli = stim.PauliString(nqubits)
-        for wire, letter in entries:
-            part = stim.PauliString(nqubits)
-            part[wire_qubit(gates, wire)] = letter
-            if wire[0] < last:
-                span = (wire[0], last)
-                if span not in segments:
-                    segments[span] = gate_circuit(gates[wire[0] + 1:last + 1])
-                part = part.after(segments[span])
-            pauli *= part
-        targets = " ".join(f"{_LETTERS[pauli[q]]}{q}" for q in pauli.pauli_indices())
+        times = {gate for (gate, _), _ in entries}
+        last = max(times)
+        if len(times) == 1:
+            targets = " ".join(f"{_LETTERS[letter]}{wire_qubit(gates, wire)}" for wire, letter in entries)
+        else:
+            targets = _carried_forward(gates, nqubits, entries, last, segments)
         if targets:
             placed[last].append(f"E({probability!r}) {targets}")
     return placed
+
+
+def _carried_forward(gates: Sequence[Gate], nqubits: int, entries: Sequence[tuple[tuple[int, int], int]], last: int,
+                     segments: dict[tuple[int, int], stim.Circuit]) -> str:
+    """stim targets of a Pauli on wires of different times, all carried to just after gate `last`."""
+    pauli = stim.PauliString(nqubits)
+    for wire, letter in entries:
+        part = stim.PauliString(nqubits)
+        part[wire_qubit(gates, wire)] = letter
+        if wire[0] < last:
+            span = (wire[0], last)
+            if span not in segments:
+                segments[span] = gate_circuit(gates[wire[0] + 1:last + 1])
+            part = part.after(segments[span])
+        pauli *= part
+    return " ".join(f"{_LETTERS[pauli[q]]}{q}" for q in pauli.pauli_indices())
 
 
 def to_stim_circuit(gates: Sequence[Gate], readout: Readout, checks: Sequence[tuple[int, Sequence[int]]],
                     generators: Sequence[Generator] = ()) -> stim.Circuit:
     """The stim circuit of our gates with their checks, logical observables and noise.
 
-    checks: (ancilla, virtual Zs) per check, in commit order.
+    checks: (ancilla, virtual Zs) per check, in commit order. The circuit is written as text and
+    parsed once: stim appends instruction by instruction far more slowly.
     """
-    coords = stim.Circuit("\n".join(f"QUBIT_COORDS({', '.join(map(repr, xy))}) {q}" for q, xy in readout.coords))
     errors = _placed_errors(gates, readout.nqubits, generators)
-    lines = list(errors.get(-1, []))
-    for index, (name, qubits) in enumerate(gates):
-        lines.append(f"{STIM_GATE_NAMES[name]} {' '.join(map(str, qubits))}")
-        lines += errors.get(index, [])
-    circuit = coords + readout.preparation + stim.Circuit("\n".join(lines))
+    body = [f"QUBIT_COORDS({', '.join(map(repr, xy))}) {q}" for q, xy in readout.coords]
+    body.append(str(readout.preparation))
+    body += errors.get(-1, [])
+    for index, gate in enumerate(gates):
+        body.append(_gate_line(gate))
+        body += errors.get(index, [])
 
-    observables = 0
+    observables = []
     unitary = gate_circuit(gates)
     for stabilizer in readout.stabilizers:
         image = stabilizer.after(unitary)
         if image.weight:
-            circuit.append("MPP", stim.target_combined_paulis(image))
-            circuit.append("OBSERVABLE_INCLUDE", [stim.target_rec(-1)], observables)
-            observables += 1
+            sign = "!" if image.sign == -1 else ""
+            body.append(f"MPP {sign}{'*'.join(f'{_LETTERS[image[q]]}{q}' for q in image.pauli_indices())}")
+            observables.append(f"OBSERVABLE_INCLUDE({len(observables)}) rec[-1]")
+            body.append(observables[-1])
 
     # Data qubits first, in the input's order, then each check's ancilla and any virtual Z not read yet.
-    read = [*(readout.measured or ()), *(q for ancilla, vzs in checks for q in (ancilla, *vzs))]
-    position = {qubit: index - len(dict.fromkeys(read)) for index, qubit in enumerate(dict.fromkeys(read))}
-
-    def record(qubit: int) -> stim.GateTarget:
-        return stim.target_rec(position[qubit])
-
-    detectors = [sorted((record(q) for q in {ancilla, *vzs}), key=lambda t: t.value) for ancilla, vzs in checks]
-    inverted = _ancillas_reading_one(circuit, list(position), checks, detectors)
-    if position:
-        circuit.append("M", [stim.target_inv(q) if q in inverted else q for q in position])
-    for targets in detectors:
-        circuit.append("DETECTOR", targets)
+    read = list(dict.fromkeys([*(readout.measured or ()), *(q for ancilla, vzs in checks for q in (ancilla, *vzs))]))
+    offset = {qubit: index - len(read) for index, qubit in enumerate(read)}
+    detectors = [sorted(offset[q] for q in {ancilla, *vzs}) for ancilla, vzs in checks]
+    inverted = _ancillas_reading_one(body, read, checks, detectors)
+    tail = []
+    if read:
+        tail.append("M " + " ".join(f"!{q}" if q in inverted else str(q) for q in read))
+    tail += ["DETECTOR " + " ".join(f"rec[{record}]" for record in records) for records in detectors]
     for qubit in readout.measured or ():
-        circuit.append("OBSERVABLE_INCLUDE", [record(qubit)], observables)
-        observables += 1
-    return circuit
+        tail.append(f"OBSERVABLE_INCLUDE({len(observables)}) rec[{offset[qubit]}]")
+        observables.append(tail[-1])
+    return stim.Circuit("\n".join(body + tail))
 
 
-def _ancillas_reading_one(body: stim.Circuit, read: list[int], checks: Sequence[tuple[int, Sequence[int]]],
-                          detectors: list[list[stim.GateTarget]]) -> set[int]:
+def _ancillas_reading_one(body: list[str], read: list[int], checks: Sequence[tuple[int, Sequence[int]]],
+                          detectors: list[list[int]]) -> set[int]:
     """The ancillas of checks whose noiseless parity is 1, whose records must be read inverted.
 
     The engine fixes a check's phase assuming every product of the input state's stabilizers, read
@@ -149,8 +159,7 @@ def _ancillas_reading_one(body: stim.Circuit, read: list[int], checks: Sequence[
     """
     if not checks:
         return set()
-    noiseless = body.without_noise()
-    noiseless.append("M", read)
+    noiseless = stim.Circuit("\n".join([*body, "M " + " ".join(map(str, read))])).without_noise()
     reference = noiseless.reference_sample()
-    return {ancilla for (ancilla, _), targets in zip(checks, detectors)
-            if np.bitwise_xor.reduce(reference[[len(reference) + t.value for t in targets]])}
+    return {ancilla for (ancilla, _), records in zip(checks, detectors)
+            if np.bitwise_xor.reduce(reference[[len(reference) + record for record in records]])}
