@@ -10,6 +10,8 @@ from typing import Any, Union
 from _internal_r import NoiseModel
 
 _LETTER_CODES = {"I": 0, "_": 0, "X": 1, "Y": 2, "Z": 3}
+# The kinds the one-line text form can set.
+_SCALAR_KINDS = ("depolarizing", "readout", "idling")
 
 #: What the package accepts wherever it asks for noise.
 NoiseLike = Union["Noise", NoiseModel, Sequence[NoiseModel]]
@@ -65,6 +67,28 @@ class Noise:
             object.__setattr__(self, "gate_wise", _gate_wise_channels(self.gate_wise))
         if self.layered is not None:
             object.__setattr__(self, "layered", _layered_channels(self.layered))
+
+    @classmethod
+    def from_text(cls, text: str) -> Noise:
+        """Reads the one-line form ``"depolarizing=1e-3,readout=1e-2,idling=500"``.
+
+        >>> Noise.from_text("depolarizing=1e-3, readout=1e-2")
+        Noise(depolarizing=0.001, readout=0.01)
+        """
+        values: dict[str, float] = {}
+        for item in filter(None, (part.strip() for part in text.split(","))):
+            name, equals, value = item.partition("=")
+            name = name.strip()
+            if not equals or name not in _SCALAR_KINDS:
+                raise ValueError(f"noise: expected kind=value with kind among {', '.join(_SCALAR_KINDS)}, "
+                                 f"got {item!r}")
+            if name in values:
+                raise ValueError(f"noise: {name} is given twice")
+            try:
+                values[name] = float(value)
+            except ValueError:
+                raise ValueError(f"noise: {name} must be a number, got {value.strip()!r}") from None
+        return cls(**values)
 
     def models(self) -> list[NoiseModel]:
         """The engine's noise models of this description, in the order gate, idle, readout."""

@@ -5,7 +5,7 @@ from __future__ import annotations
 import dataclasses
 import itertools
 import math
-from collections.abc import Sequence
+from collections.abc import Iterable, Sequence
 from typing import Callable, Union
 
 import stim
@@ -15,7 +15,9 @@ from . import _core
 from .engine_errors import engine_refusals_as_value_errors
 from .gadgets import InsertedLetter, read_insertion
 from .noise import Noise, NoiseLike, noise_models
-from .protection import Check, CheckLetter, Protection, Stage, _seeds
+from .progress import progress_bar
+from .protection import Check, CheckLetter, Protection, Stage
+from .seeds import derived_seeds
 from .stim_circuits import STIM_GATE_NAMES, Circuit, from_stim
 from .stim_export import Readout, wire_qubit
 from .supports import SupportStrategy, every_wire, letter_codes
@@ -242,14 +244,9 @@ def _preparation(texts: Sequence[str], ndata: int) -> stim.Circuit:
     return tableau.to_circuit()
 
 
-def _rounds(checks: int, seed: int | None, progress: bool):
-    seeds = _seeds(seed, checks)
-    rounds = enumerate(seeds)
-    if progress:
-        from tqdm.auto import tqdm
-
-        return tqdm(rounds, total=checks, desc="checks", unit="check")
-    return rounds
+def _rounds(checks: int, seed: int | None, progress: bool) -> Iterable[tuple[int, int | None]]:
+    """(round, decoder seed) per check to find."""
+    return progress_bar(enumerate(derived_seeds(seed, checks)), enabled=progress, total=checks, desc="checks", unit="check")
 
 
 def _with_check(checks: list[Check], is_input: list[bool], before: Stage, after: Stage, ancilla: int,

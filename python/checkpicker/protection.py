@@ -12,7 +12,8 @@ from _internal_r import CheckPicker, NoiseModel, PyMetric
 from . import _core
 from .engine_errors import engine_refusals_as_value_errors
 from .sampling import Rates, sample
-from .stim_export import Readout, to_stim_circuit
+from .seeds import derived_seeds
+from .stim_export import Readout, read_order, to_stim_circuit
 
 Gate = tuple[str, list[int]]
 
@@ -123,17 +124,30 @@ class Protection:
         return self._readout.nqubits
 
     @property
+    def measured_qubits(self) -> tuple[int, ...]:
+        """The qubits `circuit` measures in Z at the end, in order: the measured data qubits, then
+        each check's ancilla and the virtual Zs not measured yet."""
+        return tuple(read_order(self._readout, [(check.ancilla, check.virtual_zs) for check in self.checks]))
+
+    @property
     def circuit(self) -> stim.Circuit:
         """The protected circuit: the input's gates with every check's gadget, each ancilla measured,
         one `DETECTOR` per check and one `OBSERVABLE_INCLUDE` per logical bit. Noiseless, every
         detector is deterministic and zero."""
         return self._stim_circuit(len(self.checks), noisy=False).copy()
 
-    def noisy_circuit(self) -> stim.Circuit:
+    def noisy_circuit(self, checks: int | None = None) -> stim.Circuit:
         """`circuit` with the noise written as stim instructions: every error generator of the
         engine's noise models becomes an independent `E` with probability (1 - exp(-2 rate)) / 2, so
-        stim samples exactly the error distribution the engine models."""
-        return self._stim_circuit(len(self.checks), noisy=True).copy()
+        stim samples exactly the error distribution the engine models.
+
+        checks: keep only the first this many checks (all by default; 0 gives the unprotected
+        circuit with its observables)."""
+        if checks is None:
+            checks = len(self.checks)
+        if isinstance(checks, bool) or not isinstance(checks, int) or not 0 <= checks <= len(self.checks):
+            raise ValueError(f"checks must be a whole number in [0, {len(self.checks)}], got {checks!r}")
+        return self._stim_circuit(checks, noisy=True).copy()
 
     def _stim_circuit(self, nchecks: int, *, noisy: bool) -> stim.Circuit:
         """The circuit after the first `nchecks` checks (kept: callers copy what they hand out)."""
@@ -154,7 +168,7 @@ class Protection:
         """
         if isinstance(shots, bool) or not isinstance(shots, int) or not 0 < shots < 2**31:
             raise ValueError(f"shots must be a whole number in [1, 2^31), got {shots!r}")
-        seeds = _seeds(seed, 4)
+        seeds = derived_seeds(seed, 4)
         first, last = self._stages[0], self._stages[-1]
         return Estimate(
             shots=shots,
@@ -192,18 +206,3 @@ class Protection:
 
     def __repr__(self) -> str:
         return f"<Protection: {len(self.checks)} checks on {self.nqubits} qubits>"
-
-
-def _seeds(seed: int | None, count: int) -> list[int | None]:
-    """Independent seeds derived from one (None stays None: fresh randomness)."""
-    if seed is None:
-        return [None] * count
-    return [_mix(seed, index) for index in range(count)]
-
-
-def _mix(seed: int, index: int) -> int:
-    """splitmix64 of seed + index: well-spread 64-bit seeds from nearby inputs."""
-    z = (seed + 0x9E3779B97F4A7C15 * (index + 1)) & 0xFFFFFFFFFFFFFFFF
-    z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & 0xFFFFFFFFFFFFFFFF
-    z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & 0xFFFFFFFFFFFFFFFF
-    return z ^ (z >> 31)

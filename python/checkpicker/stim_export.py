@@ -110,6 +110,27 @@ def _carried_forward(gates: Sequence[Gate], nqubits: int, entries: Sequence[tupl
     return " ".join(f"{_LETTERS[pauli[q]]}{q}" for q in pauli.pauli_indices())
 
 
+def noisy_gate_lines(gates: Sequence[Gate], nqubits: int, generators: Sequence[Generator],
+                     coords: Sequence[tuple[int, Sequence[float]]] = (),
+                     preparation: stim.Circuit | None = None) -> list[str]:
+    """stim lines of the coordinates, the preparation, and the gates with their errors."""
+    errors = _placed_errors(gates, nqubits, generators)
+    lines = [f"QUBIT_COORDS({', '.join(map(repr, xy))}) {q}" for q, xy in coords]
+    if preparation:
+        lines.append(str(preparation))
+    lines += errors.get(-1, [])
+    for index, gate in enumerate(gates):
+        lines.append(_gate_line(gate))
+        lines += errors.get(index, [])
+    return lines
+
+
+def read_order(readout: Readout, checks: Sequence[tuple[int, Sequence[int]]]) -> list[int]:
+    """The qubits measured in Z at the end: the measured data qubits in the input's order, then each
+    check's ancilla and any of its virtual Zs not read yet."""
+    return list(dict.fromkeys([*(readout.measured or ()), *(q for ancilla, vzs in checks for q in (ancilla, *vzs))]))
+
+
 def to_stim_circuit(gates: Sequence[Gate], readout: Readout, checks: Sequence[tuple[int, Sequence[int]]],
                     generators: Sequence[Generator] = ()) -> stim.Circuit:
     """The stim circuit of our gates with their checks, logical observables and noise.
@@ -117,13 +138,7 @@ def to_stim_circuit(gates: Sequence[Gate], readout: Readout, checks: Sequence[tu
     checks: (ancilla, virtual Zs) per check, in commit order. The circuit is written as text and
     parsed once: stim appends instruction by instruction far more slowly.
     """
-    errors = _placed_errors(gates, readout.nqubits, generators)
-    body = [f"QUBIT_COORDS({', '.join(map(repr, xy))}) {q}" for q, xy in readout.coords]
-    body.append(str(readout.preparation))
-    body += errors.get(-1, [])
-    for index, gate in enumerate(gates):
-        body.append(_gate_line(gate))
-        body += errors.get(index, [])
+    body = noisy_gate_lines(gates, readout.nqubits, generators, readout.coords, readout.preparation)
 
     observables = []
     unitary = gate_circuit(gates)
@@ -135,8 +150,7 @@ def to_stim_circuit(gates: Sequence[Gate], readout: Readout, checks: Sequence[tu
             observables.append(f"OBSERVABLE_INCLUDE({len(observables)}) rec[-1]")
             body.append(observables[-1])
 
-    # Data qubits first, in the input's order, then each check's ancilla and any virtual Z not read yet.
-    read = list(dict.fromkeys([*(readout.measured or ()), *(q for ancilla, vzs in checks for q in (ancilla, *vzs))]))
+    read = read_order(readout, checks)
     offset = {qubit: index - len(read) for index, qubit in enumerate(read)}
     detectors = [sorted(offset[q] for q in {ancilla, *vzs}) for ancilla, vzs in checks]
     inverted = _ancillas_reading_one(body, read, checks, detectors)

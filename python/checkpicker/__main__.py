@@ -1,0 +1,7 @@
+"""`python -m checkpicker`: the command line."""
+
+import sys
+
+from .cli import main
+
+sys.exit(main())

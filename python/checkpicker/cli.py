@@ -1,0 +1,162 @@
+"""The `checkpicker` command: protect a circuit file, or estimate one that already has checks."""
+
+from __future__ import annotations
+
+import argparse
+import pathlib
+import sys
+from collections.abc import Sequence
+from typing import NoReturn
+
+from .circuit_files import CircuitFileError, read_circuit, read_stim_text
+from .noise import Noise
+from .protect import protect
+from .protection import Protection
+from .stim_circuits import Circuit
+
+EXAMPLES = """\
+examples:
+  checkpicker protect circuit.stim --checks 3 --noise depolarizing=1e-3,readout=1e-2 --out protected.stim
+  checkpicker protect circuit.qasm --checks 3 --noise depolarizing=2e-3 --report report.html --shots 100000
+  checkpicker estimate protected.stim --noise depolarizing=1e-3,readout=1e-2 --shots 1000000
+"""
+
+NOISE_HELP = ("the noise, as kind=value pairs separated by commas; kinds: depolarizing (two-qubit depolarizing "
+              "probability after every CNOT and CZ, in [0, 1)), readout (final readout flip probability, in "
+              "[0, 0.5)), idling (decay time of idle qubits in gate durations, > 0). "
+              "Example: --noise depolarizing=1e-3,readout=1e-2")
+
+
+class _Parser(argparse.ArgumentParser):
+    """Usage errors in one line, exit status 2."""
+
+    def error(self, message: str) -> NoReturn:
+        self.exit(2, f"{self.prog}: error: {message} (see --help)\n")
+
+
+def _noise(text: str) -> Noise:
+    try:
+        return Noise.from_text(text)
+    except ValueError as error:
+        raise argparse.ArgumentTypeError(str(error)) from None
+
+
+def _whole(minimum: int):
+    def parse(text: str) -> int:
+        try:
+            value = int(text)
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"expected a whole number, got {text!r}") from None
+        if value < minimum:
+            raise argparse.ArgumentTypeError(f"expected a whole number >= {minimum}, got {value}")
+        return value
+
+    return parse
+
+
+def build_parser() -> argparse.ArgumentParser:
+    parser = _Parser(prog="checkpicker", description="Find, insert and score Pauli checks that protect Clifford "
+                     "circuits against noise.", epilog=EXAMPLES, formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND", parser_class=_Parser)
+
+    run = commands.add_parser(
+        "protect", help="protect a circuit with checks", epilog=EXAMPLES,
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+        description="Reads a unitary Clifford circuit (.stim, or OpenQASM 2/3 .qasm with the qiskit extra), "
+                    "finds up to K checks against the noise, prints them, and writes the protected circuit and "
+                    "a report when asked. Measured qubits carry the result; a circuit without measurements is "
+                    "judged on the stabilizers of |0...0>.")
+    run.add_argument("input", metavar="IN", help="the circuit file: .stim or .qasm (e.g. examples/bell_pairs.qasm)")
+    run.add_argument("--checks", metavar="K", type=_whole(0), default=4, help="the number of checks (default 4)")
+    run.add_argument("--noise", type=_noise, required=True, help=NOISE_HELP)
+    run.add_argument("--seed", metavar="S", type=_whole(0), help="makes the result reproducible, e.g. --seed 1")
+    run.add_argument("--out", metavar="OUT", type=pathlib.Path,
+                     help="write the protected circuit: .stim (with detectors and observables, noiseless) or "
+                          ".qasm (OpenQASM 2: gates and final measurements), e.g. --out protected.stim")
+    run.add_argument("--noisy-out", metavar="OUT", type=pathlib.Path,
+                     help="write the protected circuit with the noise as stim instructions (.stim)")
+    run.add_argument("--report", metavar="REPORT", type=pathlib.Path,
+                     help="write an HTML report (and its plot as a PNG beside it), e.g. --report report.html")
+    run.add_argument("--shots", metavar="N", type=_whole(1),
+                     help="sample N shots with stim (and the engine) and print the rates; the report samples "
+                          "each number of checks with N shots (default 100000 there)")
+    run.add_argument("--quiet", action="store_true", help="no progress bars")
+
+    estimate = commands.add_parser(
+        "estimate", help="sample a circuit that already has checks", epilog=EXAMPLES,
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+        description="Samples a .stim circuit that already carries checks (a unitary Clifford part, then "
+                    "measurements, DETECTORs and OBSERVABLE_INCLUDEs, as `protect --out` writes it) under the "
+                    "noise, and prints its post-selection rate and post-selected logical error rate.")
+    estimate.add_argument("input", metavar="IN", help="the circuit file (.stim)")
+    estimate.add_argument("--noise", type=_noise, required=True, help=NOISE_HELP)
+    estimate.add_argument("--shots", metavar="N", type=_whole(1), required=True, help="the number of shots")
+    estimate.add_argument("--seed", metavar="S", type=_whole(0), help="makes the sample reproducible")
+    return parser
+
+
+def main(argv: Sequence[str] | None = None) -> int:
+    args = build_parser().parse_args(argv)
+    try:
+        if args.command == "protect":
+            _protect(args)
+        else:
+            _estimate(args)
+    except (CircuitFileError, ImportError, OSError, ValueError) as error:
+        print(f"checkpicker: error: {' '.join(str(error).split())}", file=sys.stderr)
+        return 1
+    except KeyboardInterrupt:
+        print("checkpicker: interrupted", file=sys.stderr)
+        return 130
+    return 0
+
+
+def _protect(args: argparse.Namespace) -> None:
+    circuit = read_circuit(args.input)
+    protection = protect(circuit, args.noise, checks=args.checks, seed=args.seed, progress=not args.quiet)
+    print(protection)
+    if args.out:
+        _write_circuit(protection, args.out)
+    if args.noisy_out:
+        args.noisy_out.write_text(str(protection.noisy_circuit()) + "\n", encoding="utf-8")
+    if args.shots and not args.report:
+        print()
+        print(protection.estimate(args.shots, seed=args.seed))
+    if args.report:
+        from .report import write_report
+
+        files = write_report(protection, args.report, shots=args.shots or 100_000, seed=args.seed,
+                             title=f"checkpicker: {pathlib.Path(args.input).name}", progress=not args.quiet)
+        print(f"report: {files.html} (plot: {files.png})")
+
+
+def _write_circuit(protection: Protection, path: pathlib.Path) -> None:
+    suffix = path.suffix.lower()
+    if suffix == ".stim":
+        path.write_text(str(protection.circuit) + "\n", encoding="utf-8")
+    elif suffix in (".qasm", ".qasm2"):
+        from .qiskit_circuits import to_qasm
+
+        circuit = Circuit(protection.gates, protection.nqubits, measured=protection.measured_qubits)
+        path.write_text(to_qasm(circuit), encoding="utf-8")
+    else:
+        raise ValueError(f"{path}: unknown output format {suffix or '(no extension)'!r}: expected .stim or .qasm")
+
+
+def _estimate(args: argparse.Namespace) -> None:
+    from .checked_circuits import with_noise
+    from .sampling import sample
+
+    circuit = read_stim_text(args.input)
+    try:
+        noisy = with_noise(circuit, args.noise.models())
+    except ValueError as error:
+        raise CircuitFileError(args.input, None, str(error)) from None
+    rates = sample(noisy, args.shots, args.seed)
+    print(f"{args.input}: {noisy.num_detectors} detectors, {noisy.num_observables} observables, {args.shots} shots")
+    print(f"post-selection rate:              {rates.post_selection_rate:.6f} ± {rates.post_selection_error:.1e}")
+    print(f"post-selected logical error rate: {rates.logical_error_rate:.6e} ± {rates.logical_error_error:.1e}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,403 @@
+"""Conversion between Qiskit circuits, OpenQASM texts and checkpicker's circuits.
+
+`from_qiskit` reads a Clifford `qiskit.QuantumCircuit` into a `Circuit` over checkpicker's seven
+gates, with Qiskit's transpiler doing the translation; `from_qasm` does the same for OpenQASM 2 and 3
+texts through Qiskit's readers. `to_qiskit` and `to_qasm` write a circuit back.
+
+Qiskit is an optional dependency (``pip install checkpicker[qiskit]``): it is imported when one of
+these functions is called, never when ``checkpicker`` is.
+"""
+
+from __future__ import annotations
+
+import contextlib
+import functools
+import io
+import numbers
+import re
+from collections.abc import Sequence
+from typing import TYPE_CHECKING
+
+from .stim_circuits import Circuit, _normalized_gates
+
+if TYPE_CHECKING:
+    import qiskit
+
+__all__ = ["QISKIT_GATE_NAMES", "from_qasm", "from_qiskit", "to_qasm", "to_qiskit"]
+
+#: The Qiskit name of each of our gates.
+QISKIT_GATE_NAMES = {
+    "CNOT": "cx",
+    "CZ": "cz",
+    "H": "h",
+    "S": "s",
+    "Sd": "sdg",
+    "SqrtX": "sx",
+    "SqrtXd": "sxdg",
+}
+_OUR_NAME = {qiskit_name: name for name, qiskit_name in QISKIT_GATE_NAMES.items()}
+# Instructions that do nothing to the state of the qubits.
+_DROPPED = frozenset({"barrier", "delay", "id", "global_phase"})
+_NEEDS_QISKIT = "OpenQASM and Qiskit circuits need Qiskit: pip install checkpicker[qiskit]"
+_NEEDS_QASM3_IMPORT = "OpenQASM 3 texts need qiskit-qasm3-import besides Qiskit: pip install checkpicker[qiskit]"
+# The version line, after any comments: `OPENQASM 2.0;` or `OPENQASM 3;`.
+_VERSION_LINE = re.compile(r"\A(?:\s+|//[^\n]*|/\*.*?\*/)*OPENQASM\s+(\d+)(?:\.\d+)?\s*;", re.DOTALL)
+# Where the readers put the line of an error: Qiskit ("<input>:4,0: ..." or "4,0: ..."),
+# the OpenQASM 3 parser ("L4:C0: ...") and ANTLR's report on stderr ("line 4:0 ...").
+_ERROR_LINE = (
+    re.compile(r"\A(?:(?P<file>[^\n]*?):)?(?P<line>\d+),\d+: (?P<text>.*)", re.DOTALL),
+    re.compile(r"\AL(?P<line>\d+):C\d+: (?P<text>.*)", re.DOTALL),
+    re.compile(r"\Aline (?P<line>\d+):\d+ (?P<text>.*)", re.DOTALL),
+)
+
+
+def _import_qiskit():
+    try:
+        import qiskit
+        import qiskit.qasm2
+        import qiskit.qasm3
+        import qiskit.quantum_info
+    except ImportError as error:
+        raise ImportError(_NEEDS_QISKIT) from error
+    return qiskit
+
+
+def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
+    """Read a Clifford circuit, with final Z measurements, out of a Qiskit circuit.
+
+    The gates are translated into ``cx``, ``cz``, ``h``, ``s``, ``sdg``, ``sx`` and ``sxdg``, that
+    is ``CNOT``, ``CZ``, ``H``, ``S``, ``Sd``, ``SqrtX`` and ``SqrtXd``, by Qiskit's transpiler
+    without optimization, layout or routing: qubit ``q`` is ``circuit.find_bit(q).index``. Qiskit's
+    parameter-free standard Clifford gates (``x``, ``cy``, ``swap``, ``iswap``, ``ecr``, ...) go
+    through its equivalence library, gates of other names through their definitions, and any other
+    Clifford operation (rotations at multiples of pi/2 such as ``rz(pi/2)``, `Clifford` objects, ...)
+    through Qiskit's synthesis of its Clifford tableau. A gate defined under the name of one of
+    Qiskit's standard gates, with that gate's action, is read as that gate.
+
+    Also read: ``measure`` of a qubit after its last gate (the qubit joins `Circuit.measured`, in
+    the order of the measurements; classical bits are not kept); ``reset`` of a qubit before its
+    first gate (dropped: qubits start in ``|0>``); ``barrier``, ``delay``, ``id`` and
+    ``global_phase`` (dropped).
+
+    Parameters
+    ----------
+    circuit : qiskit.QuantumCircuit
+        The circuit to read.
+
+    Returns
+    -------
+    Circuit
+        Its gates in checkpicker's gate set, ``nqubits`` equal to ``circuit.num_qubits`` and the
+        measured qubits in measurement order (None when nothing is measured).
+
+    Raises
+    ------
+    ValueError
+        For anything else, naming the instruction's index in ``circuit.data``, its name, parameters
+        and qubits: a gate that is not Clifford (``t``, ``rz(0.3)``, ``ccx``, ...) or has unbound
+        parameters, a gate on a measured qubit, a reset after a qubit's first gate or measurement,
+        a second measurement of a qubit, a conditional or control-flow instruction (``if_test``,
+        ``c_if``, loops, ...) and other instructions that are not gates (``initialize``, ...).
+    TypeError
+        If `circuit` is not a `qiskit.QuantumCircuit`.
+    ImportError
+        If Qiskit is not installed.
+
+    Examples
+    --------
+    >>> import qiskit
+    >>> qc = qiskit.QuantumCircuit(3, 2)
+    >>> _ = qc.h(0)
+    >>> _ = qc.swap(0, 2)
+    >>> _ = qc.barrier()
+    >>> _ = qc.measure([2, 0], [0, 1])
+    >>> circuit = from_qiskit(qc)
+    >>> circuit.gate_list()
+    [('H', [0]), ('CNOT', [0, 2]), ('CNOT', [2, 0]), ('CNOT', [0, 2])]
+    >>> circuit.measured
+    (2, 0)
+    """
+    qiskit = _import_qiskit()
+    if not isinstance(circuit, qiskit.QuantumCircuit):
+        raise TypeError(f"from_qiskit reads a qiskit.QuantumCircuit, got {type(circuit).__name__}")
+    unitary = qiskit.QuantumCircuit(circuit.num_qubits)
+    measured = {}  # an ordered set: the measured qubits in measurement order
+    gated = set()
+    for index, instruction in enumerate(circuit.data):
+        operation = instruction.operation
+        qubits = [circuit.find_bit(qubit).index for qubit in instruction.qubits]
+        if isinstance(operation, qiskit.circuit.ControlFlowOp) or _condition(operation) is not None:
+            raise _refusal(index, operation, qubits, "conditional and control-flow instructions are not read")
+        if operation.name == "measure":
+            for qubit in qubits:
+                if qubit in measured:
+                    raise _refusal(index, operation, qubits, f"second measurement of qubit {qubit}")
+                measured[qubit] = None
+        elif operation.name == "reset":
+            for qubit in qubits:
+                if qubit in gated or qubit in measured:
+                    reason = f"reset of qubit {qubit} after its first gate or measurement; only earlier resets are read"
+                    raise _refusal(index, operation, qubits, reason)
+        else:
+            if isinstance(operation, qiskit.circuit.Instruction) and operation.is_parameterized():
+                raise _refusal(index, operation, qubits, "unbound parameters; bind them with assign_parameters()")
+            try:
+                pieces = _clifford_pieces(operation)
+            except qiskit.exceptions.QiskitError:
+                reason = "not a Clifford gate" if isinstance(operation, qiskit.circuit.Gate) else "not a unitary gate"
+                raise _refusal(index, operation, qubits, reason) from None
+            for qubit in qubits if pieces else ():
+                if qubit in measured:
+                    raise _refusal(index, operation, qubits, f"gate on qubit {qubit} after its measurement")
+            for piece, positions in pieces:
+                unitary.append(piece, [qubits[position] for position in positions])
+                gated.update(qubits[position] for position in positions)
+    return Circuit(_translated(unitary), circuit.num_qubits, tuple(measured) or None)
+
+
+def _condition(operation):
+    """The classical condition of a gate (``c_if``, which Qiskit 2 no longer has), or None."""
+    return getattr(operation, "condition", None)
+
+
+def _refusal(index: int, operation, qubits: list[int], reason: str) -> ValueError:
+    params = [p for p in getattr(operation, "params", ()) if isinstance(p, numbers.Real) or hasattr(p, "parameters")]
+    written = "(" + ", ".join(f"{p:.6g}" if isinstance(p, numbers.Real) else str(p) for p in params) + ")"
+    text = f"{operation.name}{written * bool(params)} {' '.join(map(str, qubits))}".rstrip()
+    return ValueError(f"instruction {index} `{text}`: {reason}")
+
+
+@functools.cache
+def _standard_cliffords() -> dict:
+    """Qiskit's parameter-free standard gates that are Clifford, by name."""
+    import qiskit.circuit.library
+    from qiskit.quantum_info import Clifford
+
+    gates = {}
+    for name, gate in qiskit.circuit.library.get_standard_gate_name_mapping().items():
+        if isinstance(gate, qiskit.circuit.Gate) and not gate.params and name not in _DROPPED:
+            with contextlib.suppress(qiskit.exceptions.QiskitError):
+                Clifford(gate)
+                gates[name] = gate
+    return gates
+
+
+def _clifford_pieces(operation) -> list[tuple[object, Sequence[int]]]:
+    """The operation as operations the transpiler can translate, each with its operand positions.
+
+    Raises `qiskit.exceptions.QiskitError` when a piece is not Clifford.
+    """
+    from qiskit.circuit.library import get_standard_gate_name_mapping
+    from qiskit.quantum_info import Clifford
+
+    name, operands = operation.name, range(operation.num_qubits)
+    if name in _DROPPED:
+        return []
+    standard = _standard_cliffords().get(name)
+    if standard is not None and (isinstance(operation, standard.base_class) or Clifford(operation) == Clifford(standard)):
+        return [(standard, operands)]
+    definition = getattr(operation, "definition", None)
+    if name not in get_standard_gate_name_mapping() and definition is not None:
+        pieces = []
+        for inner in definition.data:
+            positions = [definition.find_bit(qubit).index for qubit in inner.qubits]
+            pieces += [(piece, [positions[i] for i in local]) for piece, local in _clifford_pieces(inner.operation)]
+        return pieces
+    return [(Clifford(operation), operands)]
+
+
+def _translated(unitary: qiskit.QuantumCircuit) -> list[tuple[str, list[int]]]:
+    """The gates of a circuit of Clifford pieces, translated by the transpiler into our gate set."""
+    import qiskit
+
+    translated = qiskit.transpile(unitary, basis_gates=list(_OUR_NAME), optimization_level=0)
+    strangers = {instruction.operation.name for instruction in translated.data} - set(_OUR_NAME)
+    if translated.num_qubits != unitary.num_qubits or translated.layout is not None or strangers:
+        raise RuntimeError(
+            f"Qiskit's transpiler moved qubits or left gates outside the basis ({sorted(strangers)}); please report it"
+        )
+    return [
+        (_OUR_NAME[instruction.operation.name], [translated.find_bit(qubit).index for qubit in instruction.qubits])
+        for instruction in translated.data
+    ]
+
+
+def to_qiskit(circuit: Circuit | Sequence) -> qiskit.QuantumCircuit:
+    """Write a circuit as a Qiskit circuit.
+
+    One Qiskit gate per gate (``cx``, ``cz``, ``h``, ``s``, ``sdg``, ``sx``, ``sxdg`` for ``CNOT``,
+    ``CZ``, ``H``, ``S``, ``Sd``, ``SqrtX``, ``SqrtXd``) on a register ``q`` of ``nqubits`` qubits;
+    then, when a `Circuit` measures qubits, a register ``c`` with one bit per measured qubit and
+    ``measure`` of the k-th measured qubit into ``c[k]``. Qubit coordinates are not written.
+
+    Parameters
+    ----------
+    circuit : Circuit or sequence of (str, sequence of int)
+        A `Circuit`, or gates in list form (nothing measured, as many qubits as the highest index
+        used needs).
+
+    Returns
+    -------
+    qiskit.QuantumCircuit
+
+    Raises
+    ------
+    ValueError
+        For a bad gate in list form (unknown name, wrong qubit count, both operands equal), naming
+        its index.
+    TypeError
+        For a qubit index that is not an integer.
+    ImportError
+        If Qiskit is not installed.
+
+    Examples
+    --------
+    >>> print(to_qiskit(Circuit([("H", [0]), ("CNOT", [0, 1]), ("SqrtXd", [1])], 2, measured=[1])).draw())
+         ┌───┐               
+    q_0: ┤ H ├──■────────────
+         └───┘┌─┴─┐┌──────┐┌─┐
+    q_1: ─────┤ X ├┤ √Xdg ├┤M├
+              └───┘└──────┘└╥┘
+    c: 1/═══════════════════╩═
+                            0 
+    """
+    qiskit = _import_qiskit()
+    if not isinstance(circuit, Circuit):
+        gates = _normalized_gates(circuit)
+        circuit = Circuit(gates, 1 + max((q for _, qubits in gates for q in qubits), default=-1))
+    result = qiskit.QuantumCircuit(qiskit.QuantumRegister(circuit.nqubits, "q"))
+    for name, qubits in circuit.gates:
+        getattr(result, QISKIT_GATE_NAMES[name])(*qubits)
+    if circuit.measured:
+        bits = qiskit.ClassicalRegister(len(circuit.measured), "c")
+        result.add_register(bits)
+        result.measure(list(circuit.measured), bits)
+    return result
+
+
+def from_qasm(text: str) -> Circuit:
+    """Read a Clifford circuit, with final Z measurements, out of an OpenQASM 2 or 3 program.
+
+    The version line (``OPENQASM 2.0;`` or ``OPENQASM 3.0;``) chooses the reader:
+    `qiskit.qasm2.loads` with Qiskit's legacy ``qelib1.inc`` gates (`qiskit.qasm2.LEGACY_CUSTOM_INSTRUCTIONS`,
+    which adds ``sx``, ``sxdg``, ``swap``, ``rzz``, ... as Qiskit writes them), includes found from
+    the current directory; or `qiskit.qasm3.loads`, which needs the package qiskit-qasm3-import.
+    The circuit read is then read by `from_qiskit`: qubits are numbered in the order of their
+    declarations.
+
+    Parameters
+    ----------
+    text : str
+        The OpenQASM program.
+
+    Returns
+    -------
+    Circuit
+
+    Raises
+    ------
+    ValueError
+        For a program without a version line or of another version, for a program the reader
+        refuses, with the line of the error ("OpenQASM 2 line 4: ..."), and for what `from_qiskit`
+        refuses.
+    ImportError
+        If Qiskit, or for OpenQASM 3 qiskit-qasm3-import, is not installed.
+
+    Examples
+    --------
+    >>> circuit = from_qasm('''
+    ...     OPENQASM 2.0;
+    ...     include "qelib1.inc";
+    ...     qreg q[2];
+    ...     creg c[2];
+    ...     h q[0];
+    ...     cx q[0], q[1];
+    ...     sxdg q[1];
+    ...     measure q -> c;
+    ... ''')
+    >>> circuit.gate_list(), circuit.measured
+    ([('H', [0]), ('CNOT', [0, 1]), ('SqrtXd', [1])], (0, 1))
+    """
+    qiskit = _import_qiskit()
+    match = _VERSION_LINE.match(text)
+    if match is None:
+        raise ValueError("an OpenQASM program starts with its version line, `OPENQASM 2.0;` or `OPENQASM 3.0;`")
+    version = int(match[1])
+    if version == 2:
+        try:
+            read = qiskit.qasm2.loads(text, custom_instructions=qiskit.qasm2.LEGACY_CUSTOM_INSTRUCTIONS)
+        except qiskit.qasm2.QASM2ParseError as error:
+            raise _reader_error(2, error.message) from None
+    elif version == 3:
+        try:
+            import qiskit_qasm3_import  # noqa: F401 - what qiskit.qasm3.loads needs
+        except ImportError as error:
+            raise ImportError(_NEEDS_QASM3_IMPORT) from error
+        reports = io.StringIO()
+        try:
+            with contextlib.redirect_stderr(reports):  # where ANTLR reports syntax errors
+                read = qiskit.qasm3.loads(text)
+        except Exception as error:  # the reader raises its parser's exception types, not only QASM3Error
+            first_report = reports.getvalue().strip().partition("\n")[0]
+            raise _reader_error(3, first_report or getattr(error, "message", None) or str(error)) from None
+    else:
+        raise ValueError(f"OpenQASM {version} is not read; only OpenQASM 2 and 3 are")
+    return from_qiskit(read)
+
+
+def _reader_error(version: int, message: str) -> ValueError:
+    """The reader's message on one line, led by the line of the error when it gives one."""
+    for pattern in _ERROR_LINE:
+        found = pattern.match(message)
+        if found:
+            where = f" line {found['line']}"
+            if found.groupdict().get("file") not in (None, "<input>"):
+                where += f" of {found['file']}"
+            message = found["text"]
+            break
+    else:
+        where = ""
+    return ValueError(f"OpenQASM {version}{where}: {' '.join(message.split())}")
+
+
+def to_qasm(circuit: Circuit | Sequence, version: int = 2) -> str:
+    """Write a circuit as an OpenQASM 2 or 3 program.
+
+    The program of `to_qiskit`'s circuit, written by `qiskit.qasm2.dumps` or `qiskit.qasm3.dumps`
+    (which defines ``sxdg``, missing from ``stdgates.inc``, in the program itself).
+
+    Parameters
+    ----------
+    circuit : Circuit or sequence of (str, sequence of int)
+        A `Circuit`, or gates in list form.
+    version : {2, 3}
+        The OpenQASM version.
+
+    Returns
+    -------
+    str
+
+    Raises
+    ------
+    ValueError
+        For another version, or a bad gate in list form.
+    ImportError
+        If Qiskit is not installed.
+
+    Examples
+    --------
+    >>> print(to_qasm(Circuit([("H", [0]), ("CZ", [0, 1])], 2, measured=[1, 0])))
+    OPENQASM 2.0;
+    include "qelib1.inc";
+    qreg q[2];
+    creg c[2];
+    h q[0];
+    cz q[0],q[1];
+    measure q[1] -> c[0];
+    measure q[0] -> c[1];
+    """
+    qiskit = _import_qiskit()
+    if version not in (2, 3):
+        raise ValueError(f"OpenQASM {version} is not written; only OpenQASM 2 and 3 are")
+    written = to_qiskit(circuit)
+    return qiskit.qasm2.dumps(written) if version == 2 else qiskit.qasm3.dumps(written)

@@ -1,0 +1,126 @@
+"""A report a person would rather look at: one self-contained HTML page (and the plot as a PNG).
+
+The page holds the table of checks, a plot of the post-selection rate and the post-selected logical
+error rate against the number of checks (0 to all of them, sampled by stim with binomial error
+bars) and stim's timeline diagram of the protected circuit. Everything is inline: it opens in a
+browser without network access.
+"""
+
+from __future__ import annotations
+
+import base64
+import dataclasses
+import html
+import io
+import pathlib
+
+from matplotlib.backends.backend_agg import FigureCanvasAgg
+from matplotlib.figure import Figure
+
+from .progress import progress_bar
+from .protection import Protection
+from .sampling import Rates, sample
+from .seeds import derived_seeds
+
+
+@dataclasses.dataclass(frozen=True)
+class ReportFiles:
+    html: pathlib.Path
+    png: pathlib.Path
+
+
+def write_report(protection: Protection, path: str | pathlib.Path, *, shots: int = 100_000, seed: int | None = None,
+                 title: str = "checkpicker report", progress: bool = False) -> ReportFiles:
+    """Writes the HTML report to `path` and its plot beside it (same name, `.png`).
+
+    Each number of checks from 0 to all is sampled with `shots` shots by stim; `seed` makes the
+    samples reproducible and `progress` shows a bar over the sampling runs.
+    """
+    if isinstance(shots, bool) or not isinstance(shots, int) or shots < 1:
+        raise ValueError(f"shots must be a whole number >= 1, got {shots!r}")
+    html_path = pathlib.Path(path)
+    png_path = html_path.with_suffix(".png")
+    counts = range(len(protection.checks) + 1)
+    runs = progress_bar(counts, enabled=progress, desc="sampling", unit="run")
+    seeds = derived_seeds(seed, len(counts))
+    rates = [sample(protection.noisy_circuit(k), shots, seeds[k]) for k in runs]
+    png = _plot(rates)
+    png_path.write_bytes(png)
+    html_path.write_text(_page(protection, rates, png, title), encoding="utf-8")
+    return ReportFiles(html_path, png_path)
+
+
+def _plot(rates: list[Rates]) -> bytes:
+    figure = Figure(figsize=(8, 3.4), layout="constrained")
+    FigureCanvasAgg(figure)
+    checks = list(range(len(rates)))
+    for axes, (label, value, error, color) in zip(figure.subplots(1, 2), (
+            ("post-selection rate", "post_selection_rate", "post_selection_error", "tab:blue"),
+            ("post-selected logical error rate", "logical_error_rate", "logical_error_error", "tab:red"))):
+        axes.errorbar(checks, [getattr(r, value) for r in rates], yerr=[getattr(r, error) for r in rates],
+                      marker="o", capsize=4, color=color)
+        axes.set_xlabel("number of checks")
+        axes.set_ylabel(label)
+        axes.set_xticks(checks)
+        axes.grid(alpha=0.3)
+    figure.suptitle(f"sampled by stim, {rates[0].shots:,} shots per point")
+    buffer = io.BytesIO()
+    figure.savefig(buffer, format="png", dpi=110)
+    return buffer.getvalue()
+
+
+_STYLE = """
+body { font-family: system-ui, sans-serif; margin: 2em auto; max-width: 70em; color: #222; padding: 0 1em; }
+h1 { font-size: 1.5em; } h2 { font-size: 1.15em; margin-top: 1.6em; }
+table { border-collapse: collapse; font-size: 0.92em; }
+th, td { border-bottom: 1px solid #ddd; padding: 0.3em 0.8em; text-align: left; vertical-align: top; }
+th { background: #f4f4f4; } td.number { text-align: right; font-variant-numeric: tabular-nums; }
+.note { color: #666; font-size: 0.9em; }
+#diagram { overflow-x: auto; border: 1px solid #ddd; padding: 0.5em; background: white; }
+#plot img { max-width: 100%; }
+"""
+
+
+def _page(protection: Protection, rates: list[Rates], png: bytes, title: str) -> str:
+    diagram = str(protection.circuit.diagram("timeline-svg"))
+    return f"""<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>{html.escape(title)}</title>
+<style>{_STYLE}</style></head>
+<body>
+<h1>{html.escape(title)}</h1>
+<pre>{html.escape(str(protection))}</pre>
+<h2>Checks</h2>
+{_checks_table(protection)}
+<h2>What the checks buy</h2>
+<div id="plot"><img alt="post-selection rate and logical error rate against the number of checks"
+ src="data:image/png;base64,{base64.b64encode(png).decode()}"></div>
+{_rates_table(rates)}
+<h2>The protected circuit</h2>
+<p class="note">stim's timeline: each check's ancilla is put in |+&gt;, controls its letters and is
+measured at the end; its detector compares that outcome with its virtual Zs.</p>
+<div id="diagram">{diagram}</div>
+</body></html>
+"""
+
+
+def _checks_table(protection: Protection) -> str:
+    if not protection.checks:
+        return '<p class="note">No check was committed.</p>'
+    rows = []
+    for number, check in enumerate(protection.checks, 1):
+        letters = "<br>".join(f"{letter.letter} on qubit {letter.qubit} after input gate {letter.input_gate} "
+                              f"(protected gate {letter.protected_gate})" for letter in check.letters)
+        vzs = ", ".join(map(str, check.virtual_zs)) or "none"
+        rows.append(f"<tr><td class=number>{number}</td><td class=number>{check.ancilla}</td><td>{letters}</td>"
+                    f"<td>{vzs}</td><td class=number>{check.energy:.6g}</td></tr>")
+    return ("<table><tr><th>check</th><th>ancilla</th><th>letters and positions</th><th>virtual Zs</th>"
+            "<th>energy</th></tr>" + "".join(rows) + "</table>")
+
+
+def _rates_table(rates: list[Rates]) -> str:
+    rows = "".join(
+        f"<tr><td class=number>{k}</td><td class=number>{r.post_selection_rate:.4f} ± {r.post_selection_error:.1e}</td>"
+        f"<td class=number>{r.logical_error_rate:.3e} ± {r.logical_error_error:.1e}</td></tr>"
+        for k, r in enumerate(rates))
+    return ("<table><tr><th>checks</th><th>post-selection rate</th><th>post-selected logical error rate</th></tr>"
+            + rows + "</table>")

@@ -1,0 +1,20 @@
+"""Seeds derived from one: every random choice of the package takes one, and one seed fixes them all."""
+
+from __future__ import annotations
+
+_MASK = (1 << 64) - 1
+
+
+def derived_seeds(seed: int | None, count: int) -> list[int | None]:
+    """`count` independent 64-bit seeds from one; None (fresh randomness) stays None."""
+    if seed is None:
+        return [None] * count
+    return [_splitmix64(seed + index + 1) for index in range(count)]
+
+
+def _splitmix64(value: int) -> int:
+    """One step of splitmix64: nearby inputs give unrelated outputs."""
+    z = (value * 0x9E3779B97F4A7C15) & _MASK
+    z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & _MASK
+    z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & _MASK
+    return z ^ (z >> 31)
