@@ -146,10 +146,10 @@ def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
             except qiskit.exceptions.QiskitError:
                 reason = "not a Clifford gate" if isinstance(operation, qiskit.circuit.Gate) else "not a unitary gate"
                 raise _refusal(index, operation, qubits, reason) from None
-            for qubit in qubits if pieces else ():
-                if qubit in measured:
-                    raise _refusal(index, operation, qubits, f"gate on qubit {qubit} after its measurement")
             for piece, positions in pieces:
+                for qubit in (qubits[position] for position in positions):
+                    if qubit in measured:
+                        raise _refusal(index, operation, qubits, f"gate on qubit {qubit} after its measurement")
                 unitary.append(piece, [qubits[position] for position in positions])
                 gated.update(qubits[position] for position in positions)
     return Circuit(_translated(unitary), circuit.num_qubits, tuple(measured) or None)
@@ -161,7 +161,9 @@ def _condition(operation):
 
 
 def _refusal(index: int, operation, qubits: list[int], reason: str) -> ValueError:
-    params = [p for p in getattr(operation, "params", ()) if isinstance(p, numbers.Real) or hasattr(p, "parameters")]
+    from qiskit.circuit import ParameterExpression
+
+    params = [p for p in getattr(operation, "params", ()) if isinstance(p, (numbers.Real, ParameterExpression))]
     written = "(" + ", ".join(f"{p:.6g}" if isinstance(p, numbers.Real) else str(p) for p in params) + ")"
     text = f"{operation.name}{written * bool(params)} {' '.join(map(str, qubits))}".rstrip()
     return ValueError(f"instruction {index} `{text}`: {reason}")
@@ -252,14 +254,9 @@ def to_qiskit(circuit: Circuit | Sequence) -> qiskit.QuantumCircuit:
 
     Examples
     --------
-    >>> print(to_qiskit(Circuit([("H", [0]), ("CNOT", [0, 1]), ("SqrtXd", [1])], 2, measured=[1])).draw())
-         ┌───┐               
-    q_0: ┤ H ├──■────────────
-         └───┘┌─┴─┐┌──────┐┌─┐
-    q_1: ─────┤ X ├┤ √Xdg ├┤M├
-              └───┘└──────┘└╥┘
-    c: 1/═══════════════════╩═
-                            0 
+    >>> qc = to_qiskit(Circuit([("H", [0]), ("CNOT", [0, 1]), ("SqrtXd", [1])], 2, measured=[1]))
+    >>> [(instruction.name, [qc.find_bit(q).index for q in instruction.qubits]) for instruction in qc.data]
+    [('h', [0]), ('cx', [0, 1]), ('sxdg', [1]), ('measure', [1])]
     """
     qiskit = _import_qiskit()
     if not isinstance(circuit, Circuit):
@@ -330,6 +327,7 @@ def from_qasm(text: str) -> Circuit:
             raise _reader_error(2, error.message) from None
     elif version == 3:
         try:
+            import openqasm3.parser  # the parser under qiskit-qasm3-import, whose errors pass through
             import qiskit_qasm3_import  # noqa: F401 - what qiskit.qasm3.loads needs
         except ImportError as error:
             raise ImportError(_NEEDS_QASM3_IMPORT) from error
@@ -337,7 +335,7 @@ def from_qasm(text: str) -> Circuit:
         try:
             with contextlib.redirect_stderr(reports):  # where ANTLR reports syntax errors
                 read = qiskit.qasm3.loads(text)
-        except Exception as error:  # the reader raises its parser's exception types, not only QASM3Error
+        except (qiskit.qasm3.QASM3Error, openqasm3.parser.QASM3ParsingError) as error:
             first_report = reports.getvalue().strip().partition("\n")[0]
             raise _reader_error(3, first_report or getattr(error, "message", None) or str(error)) from None
     else:

@@ -13,6 +13,7 @@ import dataclasses
 import html
 import io
 import pathlib
+import re
 
 from matplotlib.backends.backend_agg import FigureCanvasAgg
 from matplotlib.figure import Figure
@@ -82,7 +83,7 @@ th { background: #f4f4f4; } td.number { text-align: right; font-variant-numeric:
 
 
 def _page(protection: Protection, rates: list[Rates], png: bytes, title: str) -> str:
-    diagram = str(protection.circuit.diagram("timeline-svg"))
+    diagram = _natural_size(str(protection.circuit.diagram("timeline-svg")))
     return f"""<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>{html.escape(title)}</title>
 <style>{_STYLE}</style></head>
@@ -101,6 +102,16 @@ measured at the end; its detector compares that outcome with its virtual Zs.</p>
 <div id="diagram">{diagram}</div>
 </body></html>
 """
+
+
+def _natural_size(svg: str) -> str:
+    """The diagram at its own size (stim gives only a viewBox, so it would shrink to the page's
+    width); the page scrolls it sideways."""
+    match = re.match(r'<svg viewBox="0 0 ([0-9.]+) ([0-9.]+)"', svg)
+    if not match:
+        return svg
+    width, height = match.groups()
+    return svg.replace("<svg ", f'<svg width="{width}" height="{height}" ', 1)
 
 
 def _checks_table(protection: Protection) -> str:

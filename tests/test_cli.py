@@ -1,0 +1,119 @@
+"""The `checkpicker` command: what it writes, and what it says to bad command lines and files."""
+
+import pathlib
+import shutil
+import subprocess
+import sys
+
+import pytest
+import stim
+
+from checkpicker.cli import main
+
+EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
+GHZ = EXAMPLES / "ghz_scrambled.stim"
+NOISE = "depolarizing=2e-3,readout=1e-2"
+
+
+def run(capsys, *argv):
+    """(exit status, standard output, standard error) of the command run in this process."""
+    try:
+        status = main(list(argv))
+    except SystemExit as exit_:
+        status = exit_.code
+    captured = capsys.readouterr()
+    return status, captured.out, captured.err
+
+
+def test_protect_writes_a_protected_circuit_whose_checks_read_zero(capsys, tmp_path):
+    out = tmp_path / "p.stim"
+    status, printed, _ = run(capsys, "protect", str(GHZ), "--checks", "3", "--noise", NOISE, "--seed", "1",
+                             "--out", str(out), "--quiet")
+    assert status == 0
+    assert "3 of 3 checks" in printed
+    circuit = stim.Circuit(out.read_text())
+    assert circuit.num_detectors == 3 and circuit.num_observables == 6
+    assert not circuit.compile_detector_sampler(seed=1).sample(100).any()
+
+
+def test_estimate_samples_what_protect_wrote(capsys, tmp_path):
+    out = tmp_path / "p.stim"
+    run(capsys, "protect", str(GHZ), "--checks", "2", "--noise", NOISE, "--seed", "2", "--out", str(out), "--quiet")
+    status, printed, _ = run(capsys, "estimate", str(out), "--noise", NOISE, "--shots", "20000", "--seed", "3")
+    assert status == 0
+    rates = {line.split(":")[0]: float(line.split(":")[1].split("±")[0]) for line in printed.splitlines()[1:]}
+    assert 0.8 < rates["post-selection rate"] < 1
+    assert 0 < rates["post-selected logical error rate"] < 0.07
+
+
+def write(tmp_path, name, text):
+    path = tmp_path / name
+    path.write_text(text)
+    return str(path)
+
+
+def bad_command_lines(tmp_path):
+    """(argv, exit status, pattern of the one line on standard error)."""
+    protected = write(tmp_path, "checked.stim", "H 1\nCX 1 0\nM 0 1\nDETECTOR rec[-1]\n")
+    return [
+        ([], 2, r"the following arguments are required: COMMAND"),
+        (["protect"], 2, r"the following arguments are required: IN, --noise"),
+        (["protect", str(GHZ), "--noise", "loud=1"], 2, r"expected kind=value with kind among depolarizing"),
+        (["protect", str(GHZ), "--noise", "depolarizing=x"], 2, r"depolarizing must be a number, got 'x'"),
+        (["protect", str(GHZ), "--noise", "depolarizing=2"], 2, r"depolarizing must be a probability in \[0, 1\)"),
+        (["protect", str(GHZ), "--noise", NOISE, "--checks", "-1"], 2, r"expected a whole number >= 0, got -1"),
+        (["protect", str(GHZ), "--noise", NOISE, "--colour"], 2, r"unrecognized arguments: --colour"),
+        (["estimate", str(GHZ), "--noise", NOISE], 2, r"the following arguments are required: --shots"),
+        (["protect", str(tmp_path / "missing.stim"), "--noise", NOISE], 1,
+         r"missing.stim: cannot read the file: No such file or directory"),
+        (["protect", write(tmp_path, "c.txt", "H 0\n"), "--noise", NOISE], 1,
+         r"c.txt: unknown circuit format '.txt': expected .stim or .qasm"),
+        (["protect", write(tmp_path, "syntax.stim", "H 0\nCX 0 1\nFOO 2\nM 0\n"), "--noise", NOISE], 1,
+         r"syntax.stim:3: Gate not found: 'FOO'"),
+        (["protect", write(tmp_path, "mid.stim", "H 0\nM 0\n\nCX 0 1\n"), "--noise", NOISE], 1,
+         r"mid.stim:4: instruction 2 `CX 0 1`: gate on qubit 0 after its measurement"),
+        (["protect", write(tmp_path, "repeat.stim", "REPEAT 2 {\n  H 0\n}\nMR 0\n"), "--noise", NOISE], 1,
+         r"repeat.stim:4: .*measure-and-reset"),
+        (["protect", write(tmp_path, "checked.stim", "H 0\nM 0\nDETECTOR rec[-1]\n"), "--noise", NOISE], 1,
+         r"checked.stim:3: .*already has checks"),
+        (["protect", str(GHZ), "--noise", NOISE, "--quiet", "--out", str(tmp_path / "p.json")], 1,
+         r"p.json: unknown output format '.json': expected .stim or .qasm"),
+        (["estimate", write(tmp_path, "gate_after.stim", "H 0\nM 0\nH 0\n"), "--noise", NOISE, "--shots", "10"], 1,
+         r"gate_after.stim: instruction 2 `H 0`: only measurements, detectors and observables may follow"),
+        (["estimate", protected, "--noise", NOISE, "--shots", "10"], 0, r"^$"),
+    ]
+
+
+def test_bad_command_lines_and_files(capsys, tmp_path):
+    for argv, status, message in bad_command_lines(tmp_path):
+        got, _, err = run(capsys, *argv)
+        assert got == status, (argv, err)
+        assert len(err.strip().splitlines()) <= 1, (argv, err)
+        assert pytest.importorskip("re").search(message, err.strip()), (argv, err)
+
+
+def test_help_explains_every_option_with_an_example(capsys):
+    for command in ("protect", "estimate"):
+        status, printed, _ = run(capsys, command, "--help")
+        assert status == 0
+        for option in ("--noise", "--shots", "--seed"):
+            assert option in printed
+        assert "examples:" in printed and "depolarizing=1e-3" in printed
+
+
+@pytest.mark.skipif(shutil.which("checkpicker") is None, reason="the console script is not installed")
+def test_the_console_script_protects_the_bundled_qasm_circuit(tmp_path):
+    pytest.importorskip("qiskit")
+    result = subprocess.run(
+        ["checkpicker", "protect", str(EXAMPLES / "bell_pairs.qasm"), "--checks", "3", "--noise", NOISE,
+         "--seed", "1", "--out", "p.stim", "--report", "r.html", "--shots", "2000"],
+        cwd=tmp_path, capture_output=True, text=True, check=False)
+    assert result.returncode == 0, result.stderr
+    assert (tmp_path / "p.stim").exists() and (tmp_path / "r.html").exists() and (tmp_path / "r.png").exists()
+    assert "checks" in result.stdout and result.stderr == ""  # no bar: not a terminal
+
+
+def test_python_dash_m_runs_the_command():
+    result = subprocess.run([sys.executable, "-m", "checkpicker", "--help"], capture_output=True, text=True,
+                            check=False)
+    assert result.returncode == 0 and "protect" in result.stdout
