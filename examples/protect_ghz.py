@@ -27,20 +27,20 @@ CIRCUIT = [
 NOISE = [NoiseModel.uniform_depolarizing(0.01), NoiseModel.readout(0.005)]
 
 
-def support(picker):
+def support(picker: CheckPicker) -> list[tuple[int, int]]:
     return [wire for qubit in range(DATA_QUBITS) for wire in picker.get_wires(qubit)]
 
 
 SHOTS = 200_000
 
 
-def logical_error_rate(picker):
+def logical_error_rate(picker: CheckPicker) -> float:
     # The current energy does not insert a check, so the ancilla argument plays no part here.
     picker.set_evaluation_data(NOISE, PyMetric.logical_error_rate(SHOTS), 0)
     return picker.get_current_energy()
 
 
-def main():
+def main() -> None:
     picker = CheckPicker(CIRCUIT, DATA_QUBITS + CHECKS, list(range(DATA_QUBITS)), None, None, None)
     picker.set_evaluation_data(NOISE, PyMetric.gamma(), DATA_QUBITS)
     print(f"unprotected: gamma = {picker.get_current_energy():.6f}, "

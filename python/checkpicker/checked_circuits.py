@@ -14,7 +14,7 @@ import stim
 from _internal_r import CheckPicker, NoiseModel
 
 from . import _core
-from .stim_circuits import from_stim
+from .stim_circuits import flat_instructions, from_stim
 from .stim_export import noisy_gate_lines
 
 _READOUT = frozenset({"M", "MZ", "MPP", "DETECTOR", "OBSERVABLE_INCLUDE", "TICK", "SHIFT_COORDS"})
@@ -23,7 +23,7 @@ _READOUT = frozenset({"M", "MZ", "MPP", "DETECTOR", "OBSERVABLE_INCLUDE", "TICK"
 def split_readout(circuit: stim.Circuit) -> tuple[stim.Circuit, stim.Circuit]:
     """(unitary part, readout): the readout starts at the first measurement and may hold nothing else
     than measurements, detectors, observables and annotations."""
-    instructions = list(circuit.flattened())
+    instructions = flat_instructions(circuit)
     start = next((index for index, instruction in enumerate(instructions)
                   if instruction.name in ("M", "MZ", "MPP")), len(instructions))
     unitary, readout = stim.Circuit(), stim.Circuit()

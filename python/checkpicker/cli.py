@@ -5,7 +5,7 @@ from __future__ import annotations
 import argparse
 import pathlib
 import sys
-from collections.abc import Sequence
+from collections.abc import Callable, Sequence
 from typing import NoReturn
 
 from .circuit_files import CircuitFileError, read_circuit, read_stim_text
@@ -41,7 +41,7 @@ def _noise(text: str) -> Noise:
         raise argparse.ArgumentTypeError(str(error)) from None
 
 
-def _whole(minimum: int):
+def _whole(minimum: int) -> Callable[[str], int]:
     def parse(text: str) -> int:
         try:
             value = int(text)

@@ -15,7 +15,8 @@ from __future__ import annotations
 import dataclasses
 from collections.abc import Sequence
 
-Gate = tuple[str, Sequence[int]]
+from .stim_circuits import Gate
+
 
 _OPENERS = {("H", "H"): "X", ("SqrtX", "SqrtXd"): "Y"}
 

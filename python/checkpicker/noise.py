@@ -75,7 +75,7 @@ class Noise:
         >>> Noise.from_text("depolarizing=1e-3, readout=1e-2")
         Noise(depolarizing=0.001, readout=0.01)
         """
-        values: dict[str, float] = {}
+        values: dict[str, Any] = {}
         for item in filter(None, (part.strip() for part in text.split(","))):
             name, equals, value = item.partition("=")
             name = name.strip()
@@ -96,9 +96,9 @@ class Noise:
         if self.depolarizing > 0:
             models.append(NoiseModel.uniform_depolarizing(float(self.depolarizing)))
         if self.gate_wise:
-            models.append(NoiseModel.gate_wise(self.gate_wise))
+            models.append(NoiseModel.gate_wise(dict(self.gate_wise)))
         if self.layered:
-            models.append(NoiseModel.layered(self.layered))
+            models.append(NoiseModel.layered(dict(self.layered)))
         if self.idling is not None:
             models.append(NoiseModel.idling(float(self.idling)))
         if self.readout > 0:
@@ -157,7 +157,7 @@ def _qubit_pair(where: str, pair: object) -> tuple[int, int]:
         raise ValueError(f"{where}: a qubit pair must be a tuple of two qubit indices, got {pair!r}")
     if pair[0] == pair[1]:
         raise ValueError(f"{where}: a qubit pair needs two different qubits, got {pair!r}")
-    return pair  # type: ignore[return-value]
+    return pair[0], pair[1]
 
 
 def _letter_pair(where: str, letters: object) -> tuple[int, int]:

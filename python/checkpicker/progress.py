@@ -15,4 +15,5 @@ def progress_bar(items: Iterable[T], *, enabled: bool, **options: object) -> Ite
     if not enabled:
         return items
     # disable=None: tqdm stays silent when its output is not a terminal.
-    return tqdm(items, disable=None, **options)  # type: ignore[call-overload, no-any-return]
+    bar: Iterable[T] = tqdm(items, disable=None, **options)  # type: ignore[call-overload]
+    return bar

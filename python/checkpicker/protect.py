@@ -18,11 +18,11 @@ from .noise import Noise, NoiseLike, noise_models
 from .progress import progress_bar
 from .protection import Check, CheckLetter, Protection, Stage
 from .seeds import derived_seeds
-from .stim_circuits import STIM_GATE_NAMES, Circuit, from_stim
+from .stim_circuits import STIM_GATE_NAMES, Circuit, Gate, from_stim
 from .stim_export import Readout, wire_qubit
 from .supports import SupportStrategy, every_wire, letter_codes
 
-CircuitLike = Union[stim.Circuit, Circuit, Sequence[tuple[str, Sequence[int]]]]
+CircuitLike = Union[stim.Circuit, Circuit, Sequence[Gate]]
 
 _METRICS = {"gamma": PyMetric.gamma, "balanced_gamma": PyMetric.balanced_gamma}
 
@@ -107,7 +107,7 @@ def _search(circuit: Circuit, plan: _Plan, models: list[NoiseModel], metric: Cal
     picker = CheckPicker(circuit.gate_list(), plan.readout.nqubits, plan.engine_measured, plan.engine_stabilizers,
                          None, None)
     _check_rates(circuit, picker, models)
-    stages = [Stage(picker, circuit.gates)]
+    stages = [Stage(picker, tuple(circuit.gates))]
     found_checks: list[Check] = []
     is_input = [True] * len(circuit.gates)
     picker.set_evaluation_data(models, metric(), 0)
@@ -123,7 +123,7 @@ def _search(circuit: Circuit, plan: _Plan, models: list[NoiseModel], metric: Cal
         committed, new_energy = found
         if not new_energy < energy:
             return stages, found_checks, f"no candidate for check {round_ + 1} lowers the energy below {energy:.6g}"
-        stages.append(Stage(committed, tuple((name, tuple(qubits)) for name, qubits in committed.get_circuit())))
+        stages.append(Stage(committed, tuple(committed.get_circuit())))
         found_checks, is_input = _with_check(found_checks, is_input, stages[-2], stages[-1], ancilla, new_energy)
         picker, energy = committed, new_energy
     return stages, found_checks, None
@@ -268,7 +268,7 @@ def _with_check(checks: list[Check], is_input: list[bool], before: Stage, after:
     return moved + [Check(ancilla, letters, vzs, energy)], after_is_input
 
 
-def _input_frame_letter(gates: Sequence[tuple[str, Sequence[int]]], is_input: Sequence[bool],
+def _input_frame_letter(gates: Sequence[Gate], is_input: Sequence[bool],
                         letter: InsertedLetter) -> str:
     """The letter as it acts in the input circuit, after the input gate that precedes it.
 

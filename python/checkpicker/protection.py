@@ -13,9 +13,9 @@ from . import _core
 from .engine_errors import engine_refusals_as_value_errors
 from .sampling import Rates, sample
 from .seeds import derived_seeds
+from .stim_circuits import Gate
 from .stim_export import Readout, read_order, to_stim_circuit
 
-Gate = tuple[str, list[int]]
 
 
 @dataclasses.dataclass(frozen=True)

@@ -12,6 +12,7 @@ from __future__ import annotations
 
 import dataclasses
 import math
+from collections.abc import Iterator
 
 import numpy as np
 import stim
@@ -95,7 +96,7 @@ def _sample_flips(circuit: stim.Circuit, shots: int, seed: int | None) -> Rates:
     return Rates(shots, accepted, logical)
 
 
-def _batches(shots: int):
+def _batches(shots: int) -> Iterator[int]:
     while shots > 0:
         yield min(shots, _BATCH)
         shots -= _BATCH

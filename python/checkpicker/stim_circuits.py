@@ -21,6 +21,9 @@ import stim
 __all__ = ["STIM_GATE_NAMES", "Circuit", "from_stim", "to_stim"]
 
 #: The stim name of each of our gates.
+#: A gate in list form: its name and its qubits ([control, target] for CNOT).
+Gate = tuple[str, Sequence[int]]
+
 STIM_GATE_NAMES = {
     "CNOT": "CX",
     "CZ": "CZ",
@@ -64,12 +67,12 @@ class Circuit:
         For a qubit index that is not an integer.
     """
 
-    gates: tuple[tuple[str, tuple[int, ...]], ...]
+    gates: Sequence[Gate]
     nqubits: int
-    measured: tuple[int, ...] | None = None
-    coords: Mapping[int, tuple[float, ...]] = dataclasses.field(default_factory=dict, hash=False)
+    measured: Sequence[int] | None = None
+    coords: Mapping[int, Sequence[float]] = dataclasses.field(default_factory=dict, hash=False)
 
-    def __post_init__(self):
+    def __post_init__(self) -> None:
         nqubits = operator.index(self.nqubits)
         if nqubits < 0:
             raise ValueError(f"nqubits must not be negative, got {nqubits}")
@@ -90,9 +93,9 @@ class Circuit:
         return [(name, list(qubits)) for name, qubits in self.gates]
 
 
-def _qubit(value, where: str) -> int:
+def _qubit(value: object, where: str) -> int:
     try:
-        qubit = operator.index(value)
+        qubit = operator.index(value)  # type: ignore[arg-type]
     except TypeError:
         raise TypeError(f"{where}: qubit {value!r} is not an integer") from None
     if qubit < 0:
@@ -106,21 +109,23 @@ def _check_below(qubits: Iterable[int], nqubits: int, where: str) -> None:
             raise ValueError(f"{where}: qubit {qubit} out of range for {nqubits} qubits")
 
 
-def _normalized_gates(gates: Iterable) -> tuple[tuple[str, tuple[int, ...]], ...]:
+def _normalized_gates(gates: Iterable[object]) -> tuple[tuple[str, tuple[int, ...]], ...]:
     """The gates as (name, tuple of qubits) pairs, checked for everything but the qubit count."""
-    normalized = []
+    normalized: list[tuple[str, tuple[int, ...]]] = []
     for index, gate in enumerate(gates):
+        name: object
+        given: Iterable[object]
         try:
-            name, qubits = gate
+            name, given = gate  # type: ignore[misc]
         except (TypeError, ValueError):
             raise ValueError(f"gate {index}: {gate!r} is not a (name, qubits) pair") from None
         if not (isinstance(name, str) and name in STIM_GATE_NAMES):
             raise ValueError(f"gate {index}: unknown gate {name!r}; the gates are {', '.join(STIM_GATE_NAMES)}")
         where = f"gate {index} ({name})"
         try:
-            qubits = tuple(_qubit(q, where) for q in qubits)
+            qubits = tuple(_qubit(q, where) for q in given)
         except TypeError as error:
-            raise TypeError(f"{where}: qubits {qubits!r} are not a sequence of integers") from error
+            raise TypeError(f"{where}: qubits {given!r} are not a sequence of integers") from error
         arity = 2 if name in _TWO_QUBIT_GATES else 1
         if len(qubits) != arity:
             raise ValueError(f"{where}: takes {arity} qubit{'s' * (arity > 1)}, got {list(qubits)}")
@@ -130,12 +135,18 @@ def _normalized_gates(gates: Iterable) -> tuple[tuple[str, tuple[int, ...]], ...
     return tuple(normalized)
 
 
-def _normalized_measured(measured: Iterable) -> tuple[int, ...]:
+def _normalized_measured(measured: Iterable[object]) -> tuple[int, ...]:
     qubits = tuple(_qubit(q, "measured") for q in measured)
     for position, qubit in enumerate(qubits):
         if qubit in qubits[:position]:
             raise ValueError(f"measured: qubit {qubit} is measured twice")
     return qubits
+
+
+def flat_instructions(circuit: stim.Circuit) -> list[stim.CircuitInstruction]:
+    """The circuit's instructions with `REPEAT` blocks unrolled."""
+    flat = circuit.flattened()
+    return [flat[index] for index in range(len(flat))]  # type: ignore[misc]  # no blocks once flattened
 
 
 def from_stim(circuit: stim.Circuit) -> Circuit:
@@ -197,11 +208,11 @@ def from_stim(circuit: stim.Circuit) -> Circuit:
     [('CNOT', [0, 1]), ('CNOT', [1, 0]), ('CNOT', [0, 1])]
     """
     gates = []
-    measured = {}  # an ordered set: the measured qubits in measurement order
-    gated = set()
-    dropped_noise = collections.Counter()
+    measured: dict[int, None] = {}  # an ordered set: the measured qubits in measurement order
+    gated: set[int] = set()
+    dropped_noise: collections.Counter[str] = collections.Counter()
     noisy_measurements = 0
-    for position, instruction in enumerate(circuit.flattened()):
+    for position, instruction in enumerate(flat_instructions(circuit)):
         name = instruction.name
         data = stim.gate_data(name)
         qubits = [target.value for target in instruction.targets_copy()]
@@ -234,7 +245,7 @@ def from_stim(circuit: stim.Circuit) -> Circuit:
         gates=tuple(gates),
         nqubits=circuit.num_qubits,
         measured=tuple(measured) or None,
-        coords=circuit.get_final_qubit_coordinates(),
+        coords={q: tuple(xy) for q, xy in circuit.get_final_qubit_coordinates().items()},
     )
 
 
@@ -264,8 +275,8 @@ def _our_gates(position: int, instruction: stim.CircuitInstruction) -> list[tupl
     else:
         single = stim.Circuit()
         single.append(instruction)
-        pieces = single.decomposed()
-    gates = []
+        pieces = flat_instructions(single.decomposed())
+    gates: list[tuple[str, tuple[int, ...]]] = []
     for piece in pieces:
         name = _OUR_NAME.get(piece.name)
         if name is None:
@@ -278,13 +289,13 @@ def _our_gates(position: int, instruction: stim.CircuitInstruction) -> list[tupl
 def _folded_s(groups: list[tuple[int, ...]]) -> list[tuple[str, tuple[int, ...]]]:
     """The S gates of one instruction, k on a qubit folded modulo 4 (S S S = Sd); they commute."""
     turns = collections.Counter(qubit for (qubit,) in groups)
-    gates = []
+    gates: list[tuple[str, tuple[int, ...]]] = []
     for qubit, count in turns.items():
         gates += [("Sd", (qubit,))] if count % 4 == 3 else [("S", (qubit,))] * (count % 4)
     return gates
 
 
-def _noise_warning(dropped_noise: collections.Counter, noisy_measurements: int) -> str:
+def _noise_warning(dropped_noise: collections.Counter[str], noisy_measurements: int) -> str:
     parts = []
     if dropped_noise:
         count = sum(dropped_noise.values())
@@ -294,7 +305,7 @@ def _noise_warning(dropped_noise: collections.Counter, noisy_measurements: int) 
     return f"from_stim dropped {' and '.join(parts)}: pass the noise to protect() instead"
 
 
-def to_stim(circuit: Circuit | Sequence, measured: Iterable[int] | None = None) -> stim.Circuit:
+def to_stim(circuit: Circuit | Sequence[Gate], measured: Iterable[int] | None = None) -> stim.Circuit:
     """Write a circuit as a stim circuit.
 
     The qubit coordinates of a `Circuit` come first (``QUBIT_COORDS``), then the gates with

@@ -21,9 +21,8 @@ from collections.abc import Sequence
 import numpy as np
 import stim
 
-from .stim_circuits import STIM_GATE_NAMES
+from .stim_circuits import STIM_GATE_NAMES, Gate
 
-Gate = tuple[str, Sequence[int]]
 #: An error generator: ((gate, position), letter) entries on wires and a rate.
 Generator = tuple[Sequence[tuple[tuple[int, int], int]], float]
 
@@ -46,7 +45,7 @@ class Readout:
     measured: tuple[int, ...] | None
     stabilizers: tuple[stim.PauliString, ...] = ()
     preparation: stim.Circuit = dataclasses.field(default_factory=stim.Circuit)
-    coords: tuple[tuple[int, tuple[float, ...]], ...] = ()
+    coords: tuple[tuple[int, Sequence[float]], ...] = ()
 
 
 def _gate_line(gate: Gate) -> str:
@@ -140,7 +139,7 @@ def to_stim_circuit(gates: Sequence[Gate], readout: Readout, checks: Sequence[tu
     """
     body = noisy_gate_lines(gates, readout.nqubits, generators, readout.coords, readout.preparation)
 
-    observables = []
+    observables: list[str] = []
     unitary = gate_circuit(gates)
     for stabilizer in readout.stabilizers:
         image = stabilizer.after(unitary)
