@@ -11,10 +11,12 @@ these functions is called, never when ``checkpicker`` is.
 from __future__ import annotations
 
 import contextlib
+import dataclasses
 import functools
 import io
 import numbers
 import re
+import warnings
 from collections.abc import Sequence
 from typing import TYPE_CHECKING
 
@@ -120,7 +122,7 @@ def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
     qiskit = _import_qiskit()
     if not isinstance(circuit, qiskit.QuantumCircuit):
         raise TypeError(f"from_qiskit reads a qiskit.QuantumCircuit, got {type(circuit).__name__}")
-    unitary = qiskit.QuantumCircuit(circuit.num_qubits)
+    gates = []
     measured = {}  # an ordered set: the measured qubits in measurement order
     gated = set()
     for index, instruction in enumerate(circuit.data):
@@ -147,36 +149,47 @@ def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
                 reason = "not a Clifford gate" if isinstance(operation, qiskit.circuit.Gate) else "not a unitary gate"
                 raise _refusal(index, operation, qubits, reason) from None
             for piece, positions in pieces:
-                for qubit in (qubits[position] for position in positions):
+                operands = [qubits[position] for position in positions]
+                for qubit in operands:
                     if qubit in measured:
                         raise _refusal(index, operation, qubits, f"gate on qubit {qubit} after its measurement")
-                unitary.append(piece, [qubits[position] for position in positions])
-                gated.update(qubits[position] for position in positions)
-    return Circuit(_translated(unitary), circuit.num_qubits, tuple(measured) or None)
+                gated.update(operands)
+                gates += [(name, [operands[i] for i in local]) for name, local in _translation(piece)]
+    return Circuit(gates, circuit.num_qubits, tuple(measured) or None)
 
 
 def _condition(operation):
-    """The classical condition of a gate (``c_if``, which Qiskit 2 no longer has), or None."""
-    return getattr(operation, "condition", None)
+    """The classical condition of a gate (``c_if``, deprecated in Qiskit 1.3 and gone from 2), or None."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        return getattr(operation, "condition", None)
 
 
 def _refusal(index: int, operation, qubits: list[int], reason: str) -> ValueError:
     from qiskit.circuit import ParameterExpression
 
     params = [p for p in getattr(operation, "params", ()) if isinstance(p, (numbers.Real, ParameterExpression))]
-    written = "(" + ", ".join(f"{p:.6g}" if isinstance(p, numbers.Real) else str(p) for p in params) + ")"
-    text = f"{operation.name}{written * bool(params)} {' '.join(map(str, qubits))}".rstrip()
+    written = ", ".join(f"{p:.6g}" if isinstance(p, numbers.Real) else str(p) for p in params)
+    text = f"{operation.name}{f'({written})' if params else ''} {' '.join(map(str, qubits))}".rstrip()
     return ValueError(f"instruction {index} `{text}`: {reason}")
+
+
+@functools.cache
+def _standard_gates() -> dict:
+    """Qiskit's standard gates and instructions by name (with placeholder parameters)."""
+    from qiskit.circuit.library import get_standard_gate_name_mapping
+
+    return get_standard_gate_name_mapping()
 
 
 @functools.cache
 def _standard_cliffords() -> dict:
     """Qiskit's parameter-free standard gates that are Clifford, by name."""
-    import qiskit.circuit.library
+    import qiskit
     from qiskit.quantum_info import Clifford
 
     gates = {}
-    for name, gate in qiskit.circuit.library.get_standard_gate_name_mapping().items():
+    for name, gate in _standard_gates().items():
         if isinstance(gate, qiskit.circuit.Gate) and not gate.params and name not in _DROPPED:
             with contextlib.suppress(qiskit.exceptions.QiskitError):
                 Clifford(gate)
@@ -184,44 +197,65 @@ def _standard_cliffords() -> dict:
     return gates
 
 
-def _clifford_pieces(operation) -> list[tuple[object, Sequence[int]]]:
-    """The operation as operations the transpiler can translate, each with its operand positions.
+@dataclasses.dataclass(frozen=True)
+class _Piece:
+    """An operation the transpiler can translate on its own: a standard gate or a Clifford tableau.
+
+    Pieces are compared by `key` (the gate's name, or the tableau), so equal pieces share one
+    translation.
+    """
+
+    key: object
+    operation: object = dataclasses.field(compare=False)
+
+
+def _clifford_pieces(operation) -> list[tuple[_Piece, Sequence[int]]]:
+    """The operation as pieces, each with its operand positions; nothing for an identity.
 
     Raises `qiskit.exceptions.QiskitError` when a piece is not Clifford.
     """
-    from qiskit.circuit.library import get_standard_gate_name_mapping
     from qiskit.quantum_info import Clifford
 
     name, operands = operation.name, range(operation.num_qubits)
     if name in _DROPPED:
         return []
-    standard = _standard_cliffords().get(name)
-    if standard is not None and (isinstance(operation, standard.base_class) or Clifford(operation) == Clifford(standard)):
-        return [(standard, operands)]
+    standard = _standard_gates().get(name)
+    is_standard = standard is not None and isinstance(operation, standard.base_class)
+    clifford = _standard_cliffords().get(name)
+    if clifford is not None and (is_standard or Clifford(operation) == Clifford(clifford)):
+        return [(_Piece(name, clifford), operands)]
     definition = getattr(operation, "definition", None)
-    if name not in get_standard_gate_name_mapping() and definition is not None:
+    if not is_standard and definition is not None:
         pieces = []
         for inner in definition.data:
             positions = [definition.find_bit(qubit).index for qubit in inner.qubits]
             pieces += [(piece, [positions[i] for i in local]) for piece, local in _clifford_pieces(inner.operation)]
         return pieces
-    return [(Clifford(operation), operands)]
+    clifford = Clifford(operation)
+    return [(_Piece((clifford.num_qubits, clifford.tableau.tobytes()), clifford), operands)]
 
 
-def _translated(unitary: qiskit.QuantumCircuit) -> list[tuple[str, list[int]]]:
-    """The gates of a circuit of Clifford pieces, translated by the transpiler into our gate set."""
+@functools.lru_cache(maxsize=4096)
+def _translation(piece: _Piece) -> tuple[tuple[str, tuple[int, ...]], ...]:
+    """The piece in our gates on its own qubits, translated by the transpiler.
+
+    One piece at a time, so the gates keep the order of the circuit (the transpiler orders the
+    gates of a whole circuit its own way).
+    """
     import qiskit
 
-    translated = qiskit.transpile(unitary, basis_gates=list(_OUR_NAME), optimization_level=0)
+    alone = qiskit.QuantumCircuit(piece.operation.num_qubits)
+    alone.append(piece.operation, range(alone.num_qubits))
+    translated = qiskit.transpile(alone, basis_gates=list(_OUR_NAME), optimization_level=0)
     strangers = {instruction.operation.name for instruction in translated.data} - set(_OUR_NAME)
-    if translated.num_qubits != unitary.num_qubits or translated.layout is not None or strangers:
+    if translated.num_qubits != alone.num_qubits or translated.layout is not None or strangers:
         raise RuntimeError(
             f"Qiskit's transpiler moved qubits or left gates outside the basis ({sorted(strangers)}); please report it"
         )
-    return [
-        (_OUR_NAME[instruction.operation.name], [translated.find_bit(qubit).index for qubit in instruction.qubits])
+    return tuple(
+        (_OUR_NAME[instruction.operation.name], tuple(translated.find_bit(qubit).index for qubit in instruction.qubits))
         for instruction in translated.data
-    ]
+    )
 
 
 def to_qiskit(circuit: Circuit | Sequence) -> qiskit.QuantumCircuit:
