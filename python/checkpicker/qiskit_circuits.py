@@ -18,9 +18,9 @@ import numbers
 import re
 import warnings
 from collections.abc import Sequence
-from typing import TYPE_CHECKING
+from typing import TYPE_CHECKING, Any
 
-from .stim_circuits import Circuit, _normalized_gates
+from .stim_circuits import Circuit, Gate, _normalized_gates
 
 if TYPE_CHECKING:
     import qiskit
@@ -53,7 +53,7 @@ _ERROR_LINE = (
 )
 
 
-def _import_qiskit():
+def _import_qiskit() -> Any:
     try:
         import qiskit
         import qiskit.qasm2
@@ -122,8 +122,8 @@ def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
     qiskit = _import_qiskit()
     if not isinstance(circuit, qiskit.QuantumCircuit):
         raise TypeError(f"from_qiskit reads a qiskit.QuantumCircuit, got {type(circuit).__name__}")
-    gates = []
-    measured = {}  # an ordered set: the measured qubits in measurement order
+    gates: list[Gate] = []
+    measured: dict[int, None] = {}  # an ordered set: the measured qubits in measurement order
     gated = set()
     for index, instruction in enumerate(circuit.data):
         operation = instruction.operation
@@ -158,14 +158,14 @@ def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
     return Circuit(gates, circuit.num_qubits, tuple(measured) or None)
 
 
-def _condition(operation):
+def _condition(operation: Any) -> object:
     """The classical condition of a gate (``c_if``, deprecated in Qiskit 1.3 and gone from 2), or None."""
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", DeprecationWarning)
         return getattr(operation, "condition", None)
 
 
-def _refusal(index: int, operation, qubits: list[int], reason: str) -> ValueError:
+def _refusal(index: int, operation: Any, qubits: list[int], reason: str) -> ValueError:
     from qiskit.circuit import ParameterExpression
 
     params = [p for p in getattr(operation, "params", ()) if isinstance(p, (numbers.Real, ParameterExpression))]
@@ -175,15 +175,15 @@ def _refusal(index: int, operation, qubits: list[int], reason: str) -> ValueErro
 
 
 @functools.cache
-def _standard_gates() -> dict:
+def _standard_gates() -> dict[str, Any]:
     """Qiskit's standard gates and instructions by name (with placeholder parameters)."""
     from qiskit.circuit.library import get_standard_gate_name_mapping
 
-    return get_standard_gate_name_mapping()
+    return dict(get_standard_gate_name_mapping())
 
 
 @functools.cache
-def _standard_cliffords() -> dict:
+def _standard_cliffords() -> dict[str, Any]:
     """Qiskit's parameter-free standard gates that are Clifford, by name."""
     import qiskit
     from qiskit.quantum_info import Clifford
@@ -206,10 +206,10 @@ class _Piece:
     """
 
     key: object
-    operation: object = dataclasses.field(compare=False)
+    operation: Any = dataclasses.field(compare=False)
 
 
-def _clifford_pieces(operation) -> list[tuple[_Piece, Sequence[int]]]:
+def _clifford_pieces(operation: Any) -> list[tuple[_Piece, Sequence[int]]]:
     """The operation as pieces, each with its operand positions; nothing for an identity.
 
     Raises `qiskit.exceptions.QiskitError` when a piece is not Clifford.
@@ -226,7 +226,7 @@ def _clifford_pieces(operation) -> list[tuple[_Piece, Sequence[int]]]:
         return [(_Piece(name, clifford), operands)]
     definition = getattr(operation, "definition", None)
     if not is_standard and definition is not None:
-        pieces = []
+        pieces: list[tuple[_Piece, Sequence[int]]] = []
         for inner in definition.data:
             positions = [definition.find_bit(qubit).index for qubit in inner.qubits]
             pieces += [(piece, [positions[i] for i in local]) for piece, local in _clifford_pieces(inner.operation)]
@@ -258,7 +258,7 @@ def _translation(piece: _Piece) -> tuple[tuple[str, tuple[int, ...]], ...]:
     )
 
 
-def to_qiskit(circuit: Circuit | Sequence) -> qiskit.QuantumCircuit:
+def to_qiskit(circuit: Circuit | Sequence[Gate]) -> qiskit.QuantumCircuit:
     """Write a circuit as a Qiskit circuit.
 
     One Qiskit gate per gate (``cx``, ``cz``, ``h``, ``s``, ``sdg``, ``sx``, ``sxdg`` for ``CNOT``,
@@ -392,7 +392,7 @@ def _reader_error(version: int, message: str) -> ValueError:
     return ValueError(f"OpenQASM {version}{where}: {' '.join(message.split())}")
 
 
-def to_qasm(circuit: Circuit | Sequence, version: int = 2) -> str:
+def to_qasm(circuit: Circuit | Sequence[Gate], version: int = 2) -> str:
     """Write a circuit as an OpenQASM 2 or 3 program.
 
     The program of `to_qiskit`'s circuit, written by `qiskit.qasm2.dumps` or `qiskit.qasm3.dumps`
@@ -432,4 +432,5 @@ def to_qasm(circuit: Circuit | Sequence, version: int = 2) -> str:
     if version not in (2, 3):
         raise ValueError(f"OpenQASM {version} is not written; only OpenQASM 2 and 3 are")
     written = to_qiskit(circuit)
-    return qiskit.qasm2.dumps(written) if version == 2 else qiskit.qasm3.dumps(written)
+    text: str = qiskit.qasm2.dumps(written) if version == 2 else qiskit.qasm3.dumps(written)
+    return text
