@@ -6,7 +6,7 @@ import dataclasses
 import itertools
 import math
 from collections.abc import Iterable, Sequence
-from typing import Callable, Union
+from typing import Callable, Literal, Union
 
 import stim
 from _internal_r import CheckPicker, NoiseModel, PyMetric
@@ -20,17 +20,19 @@ from .protection import Check, CheckLetter, Protection, Stage
 from .seeds import derived_seeds
 from .stim_circuits import STIM_GATE_NAMES, Circuit, Gate, from_stim
 from .stim_export import Readout, wire_qubit
-from .supports import SupportStrategy, every_wire, letter_codes
+from .strategies import STRATEGIES, Rerank, Round, Strategy, sampled_rates, worth
+from .supports import SupportStrategy, every_wire
 
 CircuitLike = Union[stim.Circuit, Circuit, Sequence[Gate]]
 
 _METRICS = {"gamma": PyMetric.gamma, "balanced_gamma": PyMetric.balanced_gamma}
 
 
-def protect(circuit: CircuitLike, noise: NoiseLike, checks: int = 4, *, ancillas: Sequence[int] | None = None,
+def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"] = 4, *, ancillas: Sequence[int] | None = None,
             support: SupportStrategy = every_wire, seed: int | None = None, progress: bool = False,
             measured: Sequence[int] | None = None, stabilizers: Sequence[str] | None = None,
-            metric: str = "gamma") -> Protection:
+            metric: str = "gamma", strategy: str | Strategy = "rerank", max_checks: int = 8,
+            shot_price: float = 2.0) -> Protection:
     """Protects a Clifford circuit against noise with up to `checks` Pauli checks.
 
     Each round lets the engine's decoder propose candidate checks on the support, scores them under
@@ -46,8 +48,12 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int = 4, *, ancillas
         are the logical bits (stabilizer mode).
     noise : Noise, NoiseModel or list of NoiseModel
         The noise the checks should catch, e.g. ``Noise(depolarizing=1e-3, readout=1e-2)``.
-    checks : int
-        The number of checks to insert (at most).
+    checks : int or "auto"
+        The number of checks to insert (at most), or ``"auto"``: checks are added, up to
+        `max_checks`, while each one is worth its shots: it must lower the post-selected logical
+        error rate by more than twice its standard error and remove more than `shot_price` times the
+        logical errors that discarding as many shots at random would remove (see
+        `checkpicker.strategies.worth`), both measured by the engine's sampler (50,000 shots).
     ancillas : sequence of int, optional
         The qubits of the checks, in order, none used by the circuit. By default fresh qubits after
         the data qubits.
@@ -67,6 +73,18 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int = 4, *, ancillas
         letter by letter.
     metric : str
         The energy that ranks candidates: ``"gamma"`` (default) or ``"balanced_gamma"``.
+    strategy : str or callable
+        How each round picks its check (`checkpicker.strategies`). ``"rerank"`` (default) searches
+        several supports and seeds and keeps the candidate worth the most by sampled rates; it cuts
+        the post-selected logical error rate of four checks about 40% more than ``"plain"`` (the
+        engine's own pick on the whole support) for about 1.5 points of post-selection rate, and
+        costs about 10 to 40 times its time: seconds for circuits of a few hundred gates, a minute
+        or two at 5,000 gates. ``"plain"`` is the fast choice.
+    max_checks : int
+        The most checks ``checks="auto"`` inserts.
+    shot_price : float
+        How many times better than discarding shots at random a check must catch logical errors,
+        for the ``"rerank"`` choice and for ``checks="auto"``.
 
     Returns
     -------
@@ -83,27 +101,33 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int = 4, *, ancillas
     2
     """
     parsed = _as_circuit(circuit)
-    _check_count("checks", checks)
+    auto = checks == "auto"
+    count = _check_count("max_checks", max_checks) if auto else _check_count("checks", checks)
+    if not (isinstance(shot_price, (int, float)) and not isinstance(shot_price, bool) and shot_price >= 0):
+        raise ValueError(f"shot_price must be a number >= 0, got {shot_price!r}")
     if seed is not None and not (isinstance(seed, int) and not isinstance(seed, bool) and 0 <= seed < 2**64):
         raise ValueError(f"seed must be None or a whole number in [0, 2^64), got {seed!r}")
     if not callable(support):
         raise TypeError(f"support must be a callable strategy, got {type(support).__name__}")
+    chosen = _strategy(strategy, shot_price)
     if metric not in _METRICS:
         raise ValueError(f"metric must be one of {', '.join(map(repr, _METRICS))}, got {metric!r}")
     models = noise_models(noise)
-    plan = _plan(parsed, checks, ancillas, measured, stabilizers)
+    plan = _plan(parsed, count, ancillas, measured, stabilizers)
 
     with engine_refusals_as_value_errors():
-        stages, found_checks, stop_reason = _search(parsed, plan, models, _METRICS[metric], checks, support, seed,
-                                                    progress)
+        stages, found_checks, stop_reason = _search(parsed, plan, models, _METRICS[metric], count, support,
+                                                    chosen, seed, progress, shot_price if auto else None)
     noise_text = str(noise) if isinstance(noise, Noise) else f"{len(models)} noise models"
-    return Protection(stages, found_checks, plan.readout, models, noise_text, checks, stop_reason)
+    asked = f"at most {count} (auto)" if auto else str(count)
+    return Protection(stages, found_checks, plan.readout, models, noise_text, asked, stop_reason)
 
 
 def _search(circuit: Circuit, plan: _Plan, models: list[NoiseModel], metric: Callable[[], PyMetric], checks: int,
-            support: SupportStrategy, seed: int | None,
-            progress: bool) -> tuple[list[Stage], list[Check], str | None]:
-    """Commits up to `checks` checks, each the best candidate of its round if it lowers the energy."""
+            support: SupportStrategy, strategy: Strategy, seed: int | None, progress: bool,
+            auto_price: float | None) -> tuple[list[Stage], list[Check], str | None]:
+    """Commits up to `checks` checks, one per round as the strategy picks it; with `auto_price`,
+    only while each is worth its shots."""
     picker = CheckPicker(circuit.gate_list(), plan.readout.nqubits, plan.engine_measured, plan.engine_stabilizers,
                          None, None)
     _check_rates(circuit, picker, models)
@@ -112,21 +136,31 @@ def _search(circuit: Circuit, plan: _Plan, models: list[NoiseModel], metric: Cal
     is_input = [True] * len(circuit.gates)
     picker.set_evaluation_data(models, metric(), 0)
     energy = picker.get_current_energy()
-    for round_, decoder_seed in _rounds(checks, seed, progress):
-        ancilla = plan.ancillas[round_]
-        wires, letters = support(picker, plan.data_qubits)
-        picker.set_support(wires, letter_codes(letters), seed=decoder_seed)
-        picker.set_evaluation_data(models, metric(), ancilla)
-        found = picker.find_good_checks()
+    for number, decoder_seed in _rounds(checks, seed, progress):
+        ancilla = plan.ancillas[number]
+        found = strategy(picker, Round(number, ancilla, plan.data_qubits, models, metric, support, decoder_seed, energy))
         if found is None:
-            return stages, found_checks, f"no candidate check for check {round_ + 1} on the support"
-        committed, new_energy = found
-        if not new_energy < energy:
-            return stages, found_checks, f"no candidate for check {round_ + 1} lowers the energy below {energy:.6g}"
-        stages.append(Stage(committed, tuple(committed.get_circuit())))
-        found_checks, is_input = _with_check(found_checks, is_input, stages[-2], stages[-1], ancilla, new_energy)
-        picker, energy = committed, new_energy
+            return stages, found_checks, f"no candidate for check {number + 1} lowers the energy below {energy:.6g}"
+        if auto_price is not None and not _worth_its_shots(picker, found.picker, models, auto_price, decoder_seed):
+            return stages, found_checks, (f"checks='auto': check {number + 1} is not worth its shots (shot price "
+                                          f"{auto_price:g})")
+        stages.append(Stage(found.picker, tuple(found.picker.get_circuit())))
+        found_checks, is_input = _with_check(found_checks, is_input, stages[-2], stages[-1], ancilla, found.energy)
+        picker, energy = found.picker, found.energy
     return stages, found_checks, None
+
+
+_AUTO_SHOTS = 50_000
+
+
+def _worth_its_shots(before: CheckPicker, after: CheckPicker, models: list[NoiseModel], shot_price: float,
+                     seed: int | None) -> bool:
+    """The rule of checks="auto", on the engine's sampler with one seed for both circuits."""
+    old = sampled_rates(before, models, _AUTO_SHOTS, seed)
+    new = sampled_rates(after, models, _AUTO_SHOTS, seed)
+    errors = [math.sqrt(rate * (1 - rate) / max(1.0, accepted * _AUTO_SHOTS)) for accepted, rate in (old, new)]
+    significant = new[1] < old[1] - 2 * math.hypot(*errors)
+    return significant and worth(old, new, shot_price) > 0
 
 
 def _check_rates(circuit: Circuit, picker: CheckPicker, models: list[NoiseModel]) -> None:
@@ -150,6 +184,18 @@ class _Plan:
     engine_stabilizers: list[str] | None
 
 
+def _strategy(strategy: str | Strategy, shot_price: float) -> Strategy:
+    if isinstance(strategy, str):
+        if strategy not in STRATEGIES:
+            raise ValueError(f"strategy must be one of {', '.join(map(repr, STRATEGIES))} or a callable, "
+                             f"got {strategy!r}")
+        named = STRATEGIES[strategy]
+        return dataclasses.replace(named, shot_price=shot_price) if isinstance(named, Rerank) else named
+    if not callable(strategy):
+        raise TypeError(f"strategy must be a name or a callable, got {type(strategy).__name__}")
+    return strategy
+
+
 def _as_circuit(circuit: CircuitLike) -> Circuit:
     if isinstance(circuit, stim.Circuit):
         return from_stim(circuit)
@@ -163,9 +209,11 @@ def _as_circuit(circuit: CircuitLike) -> Circuit:
     return Circuit(gates, nqubits)
 
 
-def _check_count(name: str, value: object) -> None:
+def _check_count(name: str, value: object) -> int:
     if isinstance(value, bool) or not isinstance(value, int) or value < 0:
-        raise ValueError(f"{name} must be a whole number >= 0, got {value!r}")
+        alternative = " or 'auto'" if name == "checks" else ""
+        raise ValueError(f"{name} must be a whole number >= 0{alternative}, got {value!r}")
+    return value
 
 
 def _plan(circuit: Circuit, checks: int, ancillas: Sequence[int] | None, measured: Sequence[int] | None,

@@ -104,7 +104,7 @@ class Protection:
     """
 
     def __init__(self, stages: Sequence[Stage], checks: Sequence[Check], readout: Readout,
-                 noise_models: Sequence[NoiseModel], noise_text: str, asked: int, stop_reason: str | None):
+                 noise_models: Sequence[NoiseModel], noise_text: str, asked: str, stop_reason: str | None):
         self._stages = tuple(stages)
         self.checks = tuple(checks)
         self._readout = readout

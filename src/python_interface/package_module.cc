@@ -11,6 +11,12 @@
 
 namespace checkpicker::python {
 
+// A result built by hand is handed over as it is.
+template <>
+struct ToPython<Owned> {
+    static Owned convert(Owned object) { return object; }
+};
+
 namespace {
 
 // A class of _internal_r, looked up in that module (imported on first use).
@@ -103,6 +109,46 @@ PyObject *sample_post_selection(PyObject *, PyObject *const *args, Py_ssize_t na
                          });
 }
 
+// A new object of _internal_r's class holding `value` (same layout: see InternalValue).
+template <class T>
+Owned make_internal_instance(T value) {
+    PyTypeObject *type = internal_class(PythonClass<T>::name);
+    Owned object = check(type->tp_alloc(type, 0));
+    Instance<T> *instance = as_instance<T>(object.get());
+    instance->borrows = 0;
+    new (instance->storage) T(std::move(value));
+    return object;
+}
+
+// Every candidate of the picker's decoder, scored and committed, in the decoder's order: what the
+// search compares before it keeps the best.
+PyObject *candidate_checks(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"candidate_checks", {"picker"}};
+    return static_method(signature, args, nargs, kwnames, [](InternalValue<CheckPicker> picker) {
+        const CheckPicker &value = picker.value();
+        std::vector<std::pair<CheckPicker, double>> committed = engine_refusals_as_value_errors([&] {
+            std::vector<std::pair<CheckPicker, double>> scored;
+            const CheckDecoder &decoder = require(value.decoder, "support (set_support)");
+            for (const SparsePauli &candidate : decoder.find_checks()) {
+                const CheckEvaluator &scorer = require(value.evaluator, "evaluation data (set_evaluation_data)");
+                std::vector<uint64_t> vzs =
+                    value.measured_qubits.empty() ? std::vector<uint64_t>{} : scorer.compute_vzs(candidate);
+                const double energy = scorer.evaluate(candidate, vzs);
+                scored.emplace_back(value.commit_check(candidate, std::move(vzs)), energy);
+            }
+            return scored;
+        });
+        Owned list = check(PyList_New(static_cast<Py_ssize_t>(committed.size())));
+        for (size_t i = 0; i < committed.size(); ++i) {
+            Owned pair = check(PyTuple_New(2));
+            PyTuple_SET_ITEM(pair.get(), 0, make_internal_instance(std::move(committed[i].first)).release());
+            PyTuple_SET_ITEM(pair.get(), 1, to_python(committed[i].second).release());
+            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), pair.release());
+        }
+        return list;
+    });
+}
+
 constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;
 
 PyMethodDef functions[] = {
@@ -116,6 +162,11 @@ PyMethodDef functions[] = {
      "Samples nshots shots of the picker's circuit under the noise models and returns\n"
      "(post-selection rate, logical error rate among the accepted shots). A seed makes the draw\n"
      "reproducible whatever the number of threads."},
+    {"candidate_checks", as_method(candidate_checks), fastcall,
+     "candidate_checks(picker)\n--\n\n"
+     "Every candidate check the picker's decoder proposes on its support, each committed with the\n"
+     "evaluation data's ancilla: a list of (new CheckPicker, energy) in the decoder's order. Needs the\n"
+     "support and the evaluation data set."},
     {nullptr, nullptr, 0, nullptr},
 };
 

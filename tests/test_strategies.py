@@ -1,0 +1,81 @@
+"""Search strategies and checks="auto": what each commits, checked against the engine and stim."""
+
+import math
+
+import pytest
+import stim
+from _internal_r import CheckPicker
+
+from checkpicker import Noise, protect
+from checkpicker.sampling import sample
+from checkpicker.strategies import qubit_blocks, time_windows, worth
+
+GHZ = stim.Circuit("H 0\n" + "".join(f"CX {q} {q + 1}\n" for q in range(7)) + "M " + " ".join(map(str, range(8))))
+NOISE = Noise(depolarizing=2e-3, readout=1e-2)
+
+
+@pytest.mark.parametrize("before, after, price, expected", [
+    # Discarding a tenth of the shots at random removes a tenth of the logical errors: worth 0 at price 1.
+    ((1.0, 0.1), (0.9, 0.1), 1.0, 0.0),
+    # ... and less than nothing at a higher price.
+    ((1.0, 0.1), (0.9, 0.1), 2.0, -0.01),
+    # A check that discards nothing and halves the rate is worth the errors it removes.
+    ((0.8, 0.1), (0.8, 0.05), 2.0, 0.04),
+    # Catching every logical error by discarding exactly those shots: worth all of them less their price.
+    ((1.0, 0.1), (0.9, 0.0), 1.0, 0.09),
+])
+def test_worth(before, after, price, expected):
+    assert worth(before, after, price) == pytest.approx(expected)
+
+
+def test_supports_of_the_rerank_strategy_are_parts_of_the_whole():
+    picker = CheckPicker([(name, list(qubits)) for name, qubits in
+                          [("H", (0,)), *((("CNOT", (q, q + 1)) for q in range(7)))]], 9, list(range(8)), None, None,
+                         None)
+    wires = [wire for q in range(8) for wire in picker.get_wires(q)]
+    windows = time_windows(wires, 3)
+    assert len(windows) == 3 and all(set(w) < set(wires) for w in windows)
+    assert set().union(*map(set, windows)) == set(wires)  # the windows cover the support
+    blocks = qubit_blocks(picker, range(8), 3)
+    assert len(blocks) == 3 and set().union(*map(set, blocks)) == set(wires)
+
+
+def test_plain_is_the_engines_own_pick():
+    protection = protect(GHZ, NOISE, checks=1, seed=5, strategy="plain")
+    picker = CheckPicker([("H", [0])] + [("CNOT", [q, q + 1]) for q in range(7)], 9, list(range(8)), None, None, None)
+    picker.set_support([wire for q in range(8) for wire in picker.get_wires(q)], b"\x01\x02\x03",
+                       seed=protection_seed(5))
+    picker.set_evaluation_data(protection.noise_models, __import__("_internal_r").PyMetric.gamma(), 8)
+    committed, energy = picker.find_good_checks()
+    assert protection.gates == committed.get_circuit()
+    assert protection.checks[0].energy == energy
+
+
+def protection_seed(seed):
+    from checkpicker.seeds import derived_seeds
+
+    return derived_seeds(seed, 1)[0]
+
+
+def test_rerank_beats_plain_on_a_ghz_circuit_as_stim_measures_it():
+    plain = protect(GHZ, NOISE, checks=3, seed=2, strategy="plain")
+    rerank = protect(GHZ, NOISE, checks=3, seed=2, strategy="rerank")
+    plain_rates, rerank_rates = (sample(p.noisy_circuit(), 200_000, seed=1) for p in (plain, rerank))
+    gap = plain_rates.logical_error_rate - rerank_rates.logical_error_rate
+    assert gap > 3 * math.hypot(plain_rates.logical_error_error, rerank_rates.logical_error_error)
+
+
+def test_auto_adds_checks_only_while_they_are_worth_their_shots():
+    protection = protect(GHZ, NOISE, checks="auto", max_checks=6, seed=3)
+    assert 1 <= len(protection.checks) <= 6
+    rates = [sample(protection.noisy_circuit(k), 100_000, seed=k) for k in range(len(protection.checks) + 1)]
+    for before, after in zip(rates, rates[1:]):
+        assert after.logical_error_rate < before.logical_error_rate
+    if len(protection.checks) < 6:
+        assert "not worth its shots" in protection.stop_reason
+
+
+def test_auto_adds_nothing_where_checks_only_add_noise():
+    protection = protect(stim.Circuit("H 0\nCX 0 1\nM 0 1"), Noise(depolarizing=1e-2), checks="auto", seed=1)
+    assert protection.checks == ()
+    assert protection.stop_reason
