@@ -81,6 +81,12 @@ def bad_command_lines(tmp_path):
         (["estimate", write(tmp_path, "gate_after.stim", "H 0\nM 0\nH 0\n"), "--noise", NOISE, "--shots", "10"], 1,
          r"gate_after.stim: instruction 2 `H 0`: only measurements, detectors and observables may follow"),
         (["estimate", protected, "--noise", NOISE, "--shots", "10"], 0, r"^$"),
+        (["protect", write(tmp_path, "t.qasm", "// T is no Clifford\nOPENQASM 2.0;\ninclude \"qelib1.inc\";\n"
+                                              "qreg q[2];\nh q[0];\nt q[1];\n"), "--noise", NOISE], 1,
+         r"t.qasm:6: instruction 1 `t.*`: not a Clifford gate"),
+        (["protect", write(tmp_path, "syntax.qasm", "// c\nOPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\n"
+                                                   "h q[0;\n"), "--noise", NOISE], 1,
+         r"syntax.qasm:5: needed a closing bracket"),
     ]
 
 

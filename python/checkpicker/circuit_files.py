@@ -3,12 +3,17 @@
 from __future__ import annotations
 
 import pathlib
+import re
 import warnings
 from collections.abc import Callable
 
 import stim
 
 from .stim_circuits import Circuit, from_stim
+
+
+# A message of the OpenQASM readers that names its line: "OpenQASM 2 line 4: ...".
+_LOCATED = re.compile(r"OpenQASM \d line (?P<line>\d+): (?P<reason>.*)")
 
 
 class CircuitFileError(ValueError):
@@ -63,6 +68,9 @@ def _read(path: str | pathlib.Path, parse: Callable[[str], Circuit]) -> Circuit:
             warnings.simplefilter("always")
             circuit = parse(text)
     except ValueError as error:
+        located = _LOCATED.match(_one_line(error))
+        if located:  # the reader named the line itself
+            raise CircuitFileError(path, int(located["line"]), located["reason"]) from None
         raise CircuitFileError(path, _first_failing_line(text, parse), _one_line(error)) from None
     for warning in caught:
         warnings.warn(f"{path}: {warning.message}", warning.category, stacklevel=3)
@@ -89,7 +97,7 @@ def _first_failing_line(text: str, parse: Callable[[str], object]) -> int | None
     for index, line in enumerate(lines):
         code = line.split("#")[0].split("//")[0]
         depth += code.count("{") - code.count("}")
-        if depth == 0:
+        if depth == 0 and code.strip():  # a prefix of comments alone is no program
             cuts.append(index + 1)
 
     def fails(cut: int) -> bool:
