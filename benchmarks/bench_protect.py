@@ -6,7 +6,7 @@ Run against an installed package (`pip install .`):
 
 The circuit is random over the seven gate kinds, unmeasured (stabilizer mode, so that stim's
 detector error model builds), under 1e-3 depolarizing and 1e-2 readout noise. Reported:
-- search: `protect()` itself (supports, candidates scored by gamma, commits);
+- search: `protect()` itself with --strategy (supports, candidates scored, commits);
 - export: `Protection.circuit` and `Protection.noisy_circuit()` (every error generator written out);
 - estimate: `Protection.estimate(shots)`: stim's sampling of both noisy circuits, the engine's own
   sampler and gamma;
@@ -38,17 +38,19 @@ def main():
     parser.add_argument("--checks", type=int, default=4)
     parser.add_argument("--shots", type=int, default=100_000)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--strategy", default="rerank", help="the search strategy (plain, rerank)")
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
     circuit = [(name, qubits) for name, qubits in oracle.random_circuit(rng, args.qubits, args.gates)]
     noise = checkpicker.Noise(depolarizing=1e-3, readout=1e-2)
-    search, protection = timed(lambda: checkpicker.protect(circuit, noise, checks=args.checks, seed=args.seed))
+    search, protection = timed(lambda: checkpicker.protect(circuit, noise, checks=args.checks, seed=args.seed,
+                                                                   strategy=args.strategy))
     export, (_, noisy) = timed(lambda: (protection.circuit, protection.noisy_circuit()))
     estimate, result = timed(lambda: protection.estimate(args.shots, seed=args.seed))
     dem, _ = timed(noisy.detector_error_model)
 
-    print(f"{args.qubits} qubits, {args.gates} gates, {len(protection.checks)} checks, "
+    print(f"{args.qubits} qubits, {args.gates} gates, strategy {args.strategy}, {len(protection.checks)} checks, "
           f"{noisy.num_detectors} detectors, {noisy.num_observables} observables")
     print(f"{'stage':<10} {'seconds':>9}")
     for name, seconds in (("search", search), ("export", export), (f"estimate ({args.shots} shots)", estimate),
