@@ -13,10 +13,12 @@ from .protection import Check, CheckLetter, Estimate, Protection
 from .sampling import Rates
 from .stim_circuits import Circuit, from_stim, to_stim
 from .supports import every_wire
+from .sweep import TaskResult, iter_sweep, sweep
+from .sweep_tasks import SweepTask
 
 __version__ = "0.1.0"
 
 __all__ = [
-    "Check", "CheckLetter", "Circuit", "Estimate", "Noise", "Protection", "Rates", "every_wire", "from_stim",
-    "noise_models", "protect", "to_stim",
+    "Check", "CheckLetter", "Circuit", "Estimate", "Noise", "Protection", "Rates", "SweepTask", "TaskResult",
+    "every_wire", "from_stim", "iter_sweep", "noise_models", "protect", "sweep", "to_stim",
 ]

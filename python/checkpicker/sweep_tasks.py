@@ -1,0 +1,154 @@
+"""Sweep tasks: one point of a sweep (a circuit, a noise, a number of checks, a support strategy),
+the plain data that a worker receives for it, and the stable id and metadata of its output rows."""
+
+from __future__ import annotations
+
+import dataclasses
+import hashlib
+import json
+from collections.abc import Mapping
+from typing import Any, Literal, Union
+
+from .noise import Noise
+from .noise_data import noise_to_data
+from .protect import CircuitLike, _as_circuit
+from .seeds import derived_seeds
+from .stim_circuits import Circuit
+from .strategies import STRATEGIES
+
+#: The decoder column of the output rows: shots are post-selected on the checks' detectors.
+DECODER = "checkpicker-postselection"
+
+#: Metadata keys the sweep writes itself.
+RESERVED_METADATA = ("circuit", "noise", "checks", "strategy")
+
+Checks = Union[int, Literal["auto"]]
+
+
+@dataclasses.dataclass(frozen=True, eq=False)
+class SweepTask:
+    """One point of a sweep: protect `circuit` against `noise` with `checks` checks, then sample it.
+
+    Parameters
+    ----------
+    circuit : stim.Circuit, Circuit or list of (name, qubits)
+        As `protect()` takes it. Workers receive it in list form, as plain data.
+    noise : Noise or str
+        A `Noise`, or its one-line text form (``"depolarizing=1e-3,readout=1e-2"``).
+    checks : int or "auto"
+        The number of checks to ask `protect()` for, or ``"auto"`` (`protect()` decides, with its
+        default ``max_checks`` and ``shot_price``).
+    strategy : str
+        How `protect()` picks each check, by name (`checkpicker.strategies`): ``"rerank"``
+        (`protect()`'s default) or ``"plain"`` (the engine's own pick, much faster).
+    metadata : mapping
+        Free JSON data written into every output row of the task (beside the circuit name, noise,
+        checks and strategy, whose keys it may not use).
+    seed : int, optional
+        Makes the checks and the sample reproducible.
+    name : str, optional
+        The circuit's name in the output rows (by default the start of its id).
+    """
+
+    circuit: CircuitLike
+    noise: Noise | str
+    checks: Checks
+    strategy: str = "rerank"
+    metadata: Mapping[str, Any] = dataclasses.field(default_factory=dict)
+    seed: int | None = None
+    name: str | None = None
+
+
+@dataclasses.dataclass(frozen=True)
+class PreparedTask:
+    """A task as data: what its worker receives, and what its output rows carry."""
+
+    task: SweepTask
+    circuit: dict[str, Any]
+    noise: dict[str, Any]
+    strong_id: str
+    json_metadata: dict[str, Any]
+    seed: int | None
+
+    def work(self, shots: int, shots_before: int) -> dict[str, Any]:
+        """The worker's input for sampling `shots` more shots when `shots_before` are on file.
+
+        The shots on file pick the sampling seed, so a top-up never repeats a recorded sample, and
+        a run that was stopped before its row was written is repeated exactly."""
+        protect_seed, sampling_root = derived_seeds(self.seed, 2)
+        sampling_seed = None if sampling_root is None else derived_seeds(sampling_root + shots_before, 1)[0]
+        return {"circuit": self.circuit, "noise": self.noise, "checks": self.task.checks,
+                "strategy": self.task.strategy, "protect_seed": protect_seed, "sampling_seed": sampling_seed,
+                "shots": shots}
+
+
+def prepare(task: SweepTask, sweep_seed: int | None = None) -> PreparedTask:
+    """Checks a task and writes it as data; raises ValueError or TypeError for a bad one.
+
+    A task without a seed of its own gets one derived from `sweep_seed` and its strong id (so that
+    it does not depend on the order of the tasks), or none when `sweep_seed` is None too."""
+    if not isinstance(task, SweepTask):
+        raise TypeError(f"a sweep task must be a SweepTask, got {type(task).__name__}")
+    _check_checks(task.checks)
+    if task.strategy not in STRATEGIES:
+        raise ValueError(f"unknown strategy {task.strategy!r}; known: {', '.join(STRATEGIES)}")
+    check_seed(task.seed)
+    if task.name is not None and not isinstance(task.name, str):
+        raise TypeError(f"name must be a text, got {type(task.name).__name__}")
+    circuit = circuit_to_data(_as_circuit(task.circuit))
+    noise = noise_to_data(_as_noise(task.noise))
+    identity = {"circuit": circuit, "noise": noise, "checks": task.checks, "strategy": task.strategy}
+    strong_id = hashlib.sha256(_canonical_json(identity).encode()).hexdigest()
+    metadata = _user_metadata(task.metadata)
+    metadata.update(circuit=task.name or strong_id[:12], noise=noise, checks=task.checks, strategy=task.strategy)
+    seed = task.seed
+    if seed is None and sweep_seed is not None:
+        seed = derived_seeds(sweep_seed ^ int(strong_id[:16], 16), 1)[0]
+    return PreparedTask(task, circuit, noise, strong_id, metadata, seed)
+
+
+def circuit_to_data(circuit: Circuit) -> dict[str, Any]:
+    """A circuit in list form as JSON values (its qubit coordinates left out)."""
+    return {"gates": [[name, list(qubits)] for name, qubits in circuit.gates], "nqubits": circuit.nqubits,
+            "measured": None if circuit.measured is None else list(circuit.measured)}
+
+
+def circuit_from_data(data: Mapping[str, Any]) -> Circuit:
+    return Circuit([(name, qubits) for name, qubits in data["gates"]], data["nqubits"], data["measured"])
+
+
+def check_seed(seed: object) -> None:
+    """Raises ValueError unless `seed` is None or a whole number in [0, 2^64)."""
+    if seed is not None and not (isinstance(seed, int) and not isinstance(seed, bool) and 0 <= seed < 2**64):
+        raise ValueError(f"seed must be None or a whole number in [0, 2^64), got {seed!r}")
+
+
+def _check_checks(checks: object) -> None:
+    if checks != "auto" and (isinstance(checks, bool) or not isinstance(checks, int) or checks < 0):
+        raise ValueError(f"checks must be a whole number >= 0 or 'auto', got {checks!r}")
+
+
+def _as_noise(noise: object) -> Noise:
+    if isinstance(noise, Noise):
+        return noise
+    if isinstance(noise, str):
+        return Noise.from_text(noise)
+    raise TypeError(f"a sweep's noise must be a checkpicker.Noise or its text form, got {type(noise).__name__}")
+
+
+def _user_metadata(metadata: object) -> dict[str, Any]:
+    """The task's metadata as it reads back from JSON (tuples become lists)."""
+    if not isinstance(metadata, Mapping):
+        raise TypeError(f"metadata must be a mapping, got {type(metadata).__name__}")
+    taken = [key for key in RESERVED_METADATA if key in metadata]
+    if taken:
+        raise ValueError(f"metadata may not set {', '.join(map(repr, taken))}: the sweep writes them")
+    try:
+        result: dict[str, Any] = json.loads(_canonical_json(dict(metadata)))
+    except (TypeError, ValueError) as error:
+        raise ValueError(f"metadata must be JSON data (text keys; numbers, texts, lists, mappings): {error}") from None
+    return result
+
+
+def _canonical_json(value: object) -> str:
+    return json.dumps(value, sort_keys=True, separators=(",", ":"), allow_nan=False)
