@@ -3,15 +3,20 @@
 from __future__ import annotations
 
 import argparse
+import concurrent.futures
+import contextlib
+import glob
 import pathlib
 import sys
-from collections.abc import Callable, Sequence
+from collections.abc import Callable, Iterator, Sequence
 from typing import NoReturn
 
 from .circuit_files import CircuitFileError, read_circuit, read_stim_text
 from .noise import Noise
 from .protect import protect
 from .protection import Protection
+from .strategies import STRATEGIES
+from .sweep_tasks import Checks, SweepTask
 from .stim_circuits import Circuit
 
 EXAMPLES = """\
@@ -19,6 +24,15 @@ examples:
   checkpicker protect circuit.stim --checks 3 --noise depolarizing=1e-3,readout=1e-2 --out protected.stim
   checkpicker protect circuit.qasm --checks 3 --noise depolarizing=2e-3 --report report.html --shots 100000
   checkpicker estimate protected.stim --noise depolarizing=1e-3,readout=1e-2 --shots 1000000
+"""
+
+SWEEP_EXAMPLES = """\
+examples:
+  checkpicker sweep --circuits circuits/ --noise depolarizing=1e-3,readout=1e-2 --checks 0,2,4,6 --shots 100000 \\
+      --out stats.csv --seed 1
+  checkpicker sweep --circuits 'circuits/**/*.stim' --noise depolarizing=1e-3 --noise depolarizing=2e-3 \\
+      --checks 0,1,2 --shots 100000 --out stats.csv --scheduler tcp://10.0.0.1:8786
+  checkpicker plot stats.csv --out stats.png
 """
 
 NOISE_HELP = ("the noise, as kind=value pairs separated by commas; kinds: depolarizing (two-qubit depolarizing "
@@ -52,6 +66,15 @@ def _whole(minimum: int) -> Callable[[str], int]:
         return value
 
     return parse
+
+
+def _check_counts(text: str) -> list[Checks]:
+    """Numbers of checks, as in "0,2,4,auto"."""
+    parse = _whole(0)
+    counts: list[Checks] = ["auto" if item.strip() == "auto" else parse(item) for item in text.split(",")]
+    if len(set(counts)) != len(counts):
+        raise argparse.ArgumentTypeError(f"a count is listed twice in {text!r}")
+    return counts
 
 
 def build_parser() -> argparse.ArgumentParser:
@@ -92,6 +115,42 @@ def build_parser() -> argparse.ArgumentParser:
     estimate.add_argument("--noise", type=_noise, required=True, help=NOISE_HELP)
     estimate.add_argument("--shots", metavar="N", type=_whole(1), required=True, help="the number of shots")
     estimate.add_argument("--seed", metavar="S", type=_whole(0), help="makes the sample reproducible")
+
+    sweep = commands.add_parser(
+        "sweep", help="protect and sample many circuits, recorded in sinter's CSV format", epilog=SWEEP_EXAMPLES,
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+        description="Protects every circuit file with each number of checks under each noise, samples each "
+                    "protected circuit with stim, and appends a row per task to a CSV file in sinter's format as "
+                    "it finishes: on every core here, or on a Dask cluster. Run it again with the same --out to "
+                    "resume: tasks with all their shots on file are skipped, the others topped up.")
+    sweep.add_argument("--circuits", metavar="DIR_OR_GLOB", required=True,
+                       help="a directory (its .stim and .qasm files) or a quoted glob pattern, e.g. 'circuits/*.stim'")
+    sweep.add_argument("--noise", type=_noise, action="append", required=True,
+                       help=NOISE_HELP + ". Repeat it to sweep several noises")
+    sweep.add_argument("--checks", metavar="K,...", type=_check_counts, required=True,
+                       help="the numbers of checks, e.g. --checks 0,2,4,6 ('auto': protect decides)")
+    sweep.add_argument("--strategy", choices=sorted(STRATEGIES), default=SweepTask.strategy,
+                       help=f"how each check is picked (default {SweepTask.strategy}; plain, the engine's own pick, "
+                            "is the fast one)")
+    sweep.add_argument("--shots", metavar="N", type=_whole(1), required=True, help="the shots of each task")
+    sweep.add_argument("--out", metavar="OUT", type=pathlib.Path, required=True,
+                       help="the CSV file to append to, e.g. --out stats.csv; failed tasks go to OUT.errors.jsonl")
+    sweep.add_argument("--scheduler", metavar="ADDRESS",
+                       help="run on the Dask cluster of this scheduler, e.g. tcp://10.0.0.1:8786 (needs the cluster "
+                            "extra here, checkpicker on the workers, and best CHECKPICKER_NUM_THREADS=1 there)")
+    sweep.add_argument("--seed", metavar="S", type=_whole(0),
+                       help="makes the checks and samples reproducible: each task's seed derives from S and the task")
+    sweep.add_argument("--quiet", action="store_true", help="no progress bar")
+
+    plot = commands.add_parser(
+        "plot", help="plot a sweep's statistics", epilog=SWEEP_EXAMPLES,
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+        description="Plots the rows of sweep CSV files with sinter (the cluster extra): the post-selected logical "
+                    "error rate and the post-selection rate against the number of checks, one curve per circuit. "
+                    "`sinter plot --in stats.csv --x_func m.checks --group_func m.circuit` plots the error rates too.")
+    plot.add_argument("stats", metavar="STATS", nargs="+", type=pathlib.Path, help="sweep CSV files")
+    plot.add_argument("--out", metavar="OUT", type=pathlib.Path, required=True,
+                      help="the image file, e.g. --out stats.png (or .svg, .pdf)")
     return parser
 
 
@@ -100,9 +159,15 @@ def main(argv: Sequence[str] | None = None) -> int:
     try:
         if args.command == "protect":
             _protect(args)
+        elif args.command == "sweep":
+            _sweep(args)
+        elif args.command == "plot":
+            from .sweep_plot import plot_stats
+
+            plot_stats(args.stats, args.out)
         else:
             _estimate(args)
-    except (CircuitFileError, ImportError, OSError, ValueError) as error:
+    except (CircuitFileError, ImportError, OSError, RuntimeError, ValueError) as error:
         print(f"checkpicker: error: {' '.join(str(error).split())}", file=sys.stderr)
         return 1
     except KeyboardInterrupt:
@@ -156,6 +221,55 @@ def _estimate(args: argparse.Namespace) -> None:
     print(f"{args.input}: {noisy.num_detectors} detectors, {noisy.num_observables} observables, {args.shots} shots")
     print(f"post-selection rate:              {rates.post_selection_rate:.6f} ± {rates.post_selection_error:.1e}")
     print(f"post-selected logical error rate: {rates.logical_error_rate:.6e} ± {rates.logical_error_error:.1e}")
+
+
+def _sweep(args: argparse.Namespace) -> None:
+    from .sweep import errors_file, iter_sweep
+
+    circuits = [(name, read_circuit(path)) for name, path in _circuit_files(args.circuits)]
+    tasks = [SweepTask(circuit, noise, checks, strategy=args.strategy, name=name)
+             for name, circuit in circuits for noise in args.noise for checks in args.checks]
+    with _executor(args.scheduler) as executor:
+        results = list(iter_sweep(tasks, shots=args.shots, executor=executor, out=args.out, seed=args.seed,
+                                  progress=not args.quiet))
+    failed = sum(result.error is not None for result in results)
+    sampled = sum(result.shots > 0 for result in results)
+    fewer = sum(result.checks_found is not None and isinstance(result.task.checks, int)
+                and result.checks_found < result.task.checks for result in results)
+    print(f"{len(results)} tasks: {sampled} sampled, {len(results) - sampled - failed} already had {args.shots} "
+          f"shots, {failed} failed; statistics in {args.out}")
+    if fewer:
+        print(f"{fewer} of the sampled tasks found fewer checks than asked (no candidate lowered the energy)")
+    if failed:
+        raise ValueError(f"{failed} of {len(results)} tasks failed; their errors are in {errors_file(args.out)}")
+
+
+def _circuit_files(pattern: str) -> list[tuple[str, pathlib.Path]]:
+    """(name, path) of each circuit file: a directory's .stim and .qasm files, named by file name, or
+    the files a glob pattern matches, named by path."""
+    directory = pathlib.Path(pattern)
+    if directory.is_dir():
+        found = [(path.name, path) for path in sorted(directory.iterdir())
+                 if path.suffix.lower() in (".stim", ".qasm") and path.is_file()]
+    else:
+        found = [(name, pathlib.Path(name)) for name in sorted(glob.glob(pattern, recursive=True))]
+    if not found:
+        raise ValueError(f"no circuit files in {pattern!r}")
+    return found
+
+
+@contextlib.contextmanager
+def _executor(scheduler: str | None) -> Iterator[concurrent.futures.Executor | None]:
+    """The Dask cluster's executor when a scheduler is given; None (the sweep's process pool) otherwise."""
+    if scheduler is None:
+        yield None
+        return
+    try:
+        import distributed
+    except ImportError:
+        raise ImportError("--scheduler needs Dask: pip install 'checkpicker[cluster]'") from None
+    with distributed.Client(scheduler) as client:  # type: ignore[no-untyped-call]
+        yield client.get_executor()
 
 
 if __name__ == "__main__":

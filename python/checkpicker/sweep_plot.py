@@ -1,0 +1,69 @@
+"""A sweep's statistics plotted by sinter: against the number of checks, one curve per circuit (and
+noise, when the file holds several), the post-selected logical error rate beside the
+post-selection rate."""
+
+from __future__ import annotations
+
+import os
+from collections.abc import Sequence
+from typing import Any
+
+from matplotlib.backends.backend_agg import FigureCanvasAgg
+from matplotlib.figure import Figure
+from matplotlib.ticker import MaxNLocator
+
+from .sweep_tasks import DECODER
+
+# Above this many curves a legend hides the plot.
+_MAX_LEGEND_ENTRIES = 12
+# Error bars: the hypotheses at most this many times less likely than the best one (sinter's default).
+_LIKELIHOOD_FACTOR = 1000.0
+
+
+def plot_stats(paths: Sequence[str | os.PathLike[str]], out: str | os.PathLike[str]) -> None:
+    """Reads sweep statistics (sinter CSV files) and writes their plot to `out` (PNG, SVG, PDF, ...).
+    Rows of tasks with ``checks="auto"`` have no place on the axis and are left out.
+
+    Raises ImportError without sinter, and ValueError when the files hold no row to plot."""
+    try:
+        import sinter  # type: ignore[import-untyped]
+    except ImportError:
+        raise ImportError("plotting needs sinter: pip install 'checkpicker[cluster]'") from None
+    stats = [stat for stat in sinter.read_stats_from_csv_files(*paths)
+             if stat.decoder == DECODER and isinstance(stat.json_metadata, dict)
+             and isinstance(stat.json_metadata.get("checks"), int)]
+    if not stats:
+        raise ValueError(f"no sweep rows with a number of checks in {', '.join(map(str, paths))}")
+    several_noises = len({_noise_label(stat.json_metadata) for stat in stats}) > 1
+
+    def group(stat: Any) -> str:
+        metadata = stat.json_metadata
+        return f"{metadata['circuit']}, {_noise_label(metadata)}" if several_noises else str(metadata["circuit"])
+
+    def checks(stat: Any) -> Any:
+        return stat.json_metadata["checks"]
+
+    def post_selection(stat: Any) -> Any:
+        return sinter.fit_binomial(num_shots=stat.shots, num_hits=stat.shots - stat.discards,
+                                   max_likelihood_factor=_LIKELIHOOD_FACTOR)
+
+    figure = Figure(figsize=(11, 4.2), layout="constrained")
+    FigureCanvasAgg(figure)
+    errors_axes, kept_axes = figure.subplots(1, 2)
+    sinter.plot_error_rate(ax=errors_axes, stats=stats, x_func=checks, group_func=group,
+                           highlight_max_likelihood_factor=_LIKELIHOOD_FACTOR)
+    sinter.plot_custom(ax=kept_axes, stats=stats, x_func=checks, y_func=post_selection, group_func=group)
+    errors_axes.set(yscale="log", xlabel="checks", ylabel="logical error rate (post-selected)")
+    kept_axes.set(xlabel="checks", ylabel="post-selection rate (shots kept)")
+    for axes in (errors_axes, kept_axes):
+        axes.grid(alpha=0.3)
+        axes.xaxis.set_major_locator(MaxNLocator(integer=True))
+    if len({group(stat) for stat in stats}) <= _MAX_LEGEND_ENTRIES:
+        errors_axes.legend(fontsize="small")
+    figure.savefig(out, dpi=110)
+
+
+def _noise_label(metadata: dict[str, Any]) -> str:
+    noise = metadata.get("noise") or {}
+    parts = (f"{name}={value:g}" if isinstance(value, float) else name for name, value in sorted(noise.items()))
+    return ",".join(parts) or "noiseless"
