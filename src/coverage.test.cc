@@ -50,8 +50,17 @@ TEST(Coverage, GammaAndBalancedGammaFollowTheFlipsOfEachGenerator) {
         coverage.set_check_cumulants(c.ancillas, c.virtual_zs);
         coverage.set_logical_cumulants({}, c.measured);
         EXPECT_DOUBLE_EQ(coverage.gamma_apx(), std::exp(2 * c.expected_rate_sum)) << c.name;
+        EXPECT_DOUBLE_EQ(coverage.log_gamma_apx(), 2 * c.expected_rate_sum) << c.name;
         EXPECT_EQ(coverage.balanced_gamma_apx(), c.expected_patterns) << c.name;
     }
+}
+
+TEST(Coverage, GammaOverflowsWhereItsLogarithmStaysFinite) {
+    const std::vector<UNoiseModel> models = channel({{{0, 1}, 400.0}, {{0, 1}, 1.5}});
+    Coverage coverage(cnot, models);
+    coverage.set_logical_cumulants({}, {1});
+    EXPECT_EQ(coverage.gamma_apx(), HUGE_VAL);
+    EXPECT_DOUBLE_EQ(coverage.log_gamma_apx(), 2 * 401.5);
 }
 
 TEST(Coverage, NoGeneratorsGiveGammaOneAndNoPattern) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/platform/cancellation.h"
 #include "core/platform/random.h"
 #include "core/platform/worker_pool.h"
 
@@ -42,12 +43,20 @@ std::vector<uint64_t> distinct_shots(uint64_t k, uint64_t nshots, RandomGenerato
     std::vector<uint64_t> shots;
     if (k >= nshots) {
         shots.resize(nshots);
-        for (uint64_t shot = 0; shot < nshots; ++shot) shots[shot] = shot;
+        for (uint64_t shot = 0; shot < nshots; ++shot) {
+            if (shot % 4096 == 0) {
+                poll_cancellation();
+            }
+            shots[shot] = shot;
+        }
         return shots;
     }
     std::unordered_set<uint64_t> chosen;
     chosen.reserve(k);
     for (uint64_t j = nshots - k; j < nshots; ++j) {
+        if (j % 4096 == 0) {
+            poll_cancellation();  // a generator may land in a billion shots
+        }
         const uint64_t draw = uniform_below(generator, j + 1);
         chosen.insert(chosen.contains(draw) ? j : draw);
     }
@@ -84,8 +93,12 @@ std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t
         const double mean = poisson_mean(nshots, masks.rate(generator), generator);
         RandomGenerator &random = thread_generator();
         const uint64_t k = poisson(random, mean);
-        for (uint64_t shot : distinct_shots(k, nshots, random)) {
-            occurrences[worker][shot / block_shots].push_back(pack(shot % block_shots, generator));
+        const std::vector<uint64_t> shots = distinct_shots(k, nshots, random);
+        for (size_t i = 0; i < shots.size(); ++i) {
+            if (i % 4096 == 0) {
+                poll_cancellation();
+            }
+            occurrences[worker][shots[i] / block_shots].push_back(pack(shots[i] % block_shots, generator));
         }
     });
 

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace checkpicker {
@@ -67,6 +69,48 @@ TEST(WorkerPool, NestedLoopRunsOnTheSameWorker) {
     });
     EXPECT_EQ(total, 80u);
     EXPECT_FALSE(moved);
+}
+
+TEST(WorkerPool, AStopRequestEndsTheLoopEarlyOnEveryWorker) {
+    WorkerPool &pool = WorkerPool::instance();
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> asked_elsewhere{false};
+    int questions = 0;
+    // Asked on the caller's thread only, as items run and while it waits for the workers.
+    Cancellation cancellation(
+        [&] {
+            asked_elsewhere = asked_elsewhere || std::this_thread::get_id() != caller;
+            return ++questions == 3;
+        },
+        std::chrono::milliseconds(1));
+    constexpr size_t count = 100000;  // 100 seconds of work per worker if nothing stops it
+    std::atomic<size_t> ran{0};
+    {
+        CancellationScope scope(&cancellation, true);
+        EXPECT_THROW(pool.for_each(count,
+                                   [&](size_t, size_t) {
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                       ++ran;
+                                   }),
+                     Cancelled);
+    }
+    EXPECT_LT(ran, count / 100);
+    EXPECT_FALSE(asked_elsewhere);
+    std::atomic<size_t> sum{0};
+    pool.for_each(100, [&](size_t item, size_t) { sum += item; });
+    EXPECT_EQ(sum, 4950u);
+}
+
+TEST(WorkerPool, LoopsFromTwoThreadsAtOnceBothRunEveryItem) {
+    WorkerPool &pool = WorkerPool::instance();
+    constexpr size_t count = 300000;
+    std::atomic<size_t> first{0};
+    std::atomic<size_t> second{0};
+    std::thread other([&] { pool.for_each(count, [&](size_t item, size_t) { first += item; }); });
+    pool.for_each(count, [&](size_t item, size_t) { second += item; });
+    other.join();
+    EXPECT_EQ(first, count * (count - 1) / 2);
+    EXPECT_EQ(second, count * (count - 1) / 2);
 }
 
 TEST(WorkerPool, ChildProcessAfterForkRunsLoops) {
