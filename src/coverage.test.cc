@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
 
 namespace checkpicker {
@@ -110,6 +111,16 @@ TEST(Coverage, SamplerRefusesBadMeansAndShotCounts) {
     Coverage coverage(empty, readout);
     EXPECT_THROW(coverage.approximate_psr_ler(0), FatalError);
     EXPECT_THROW(coverage.approximate_psr_ler(uint64_t{1} << 31), FatalError);
+}
+
+TEST(Coverage, SamplerRefusesOccurrencesThatCouldNeverBeHeld) {
+    // Readout flips at 1/2 land in half of the 2^31 - 1 shots each: 4096 qubits promise 2^42
+    // occurrences, far beyond any machine's memory.
+    const CliffordCircuit idle{4096, {}};
+    const std::vector<UNoiseModel> readout = {UNoiseModel{Readout{0.5}}};
+    Coverage coverage(idle, readout);
+    coverage.set_logical_cumulants({}, {0});
+    EXPECT_THROW(coverage.approximate_psr_ler((uint64_t{1} << 31) - 1), SizeOverflow);
 }
 
 TEST(Coverage, SamplerMatchesTheExactRatesOfASmallCircuit) {

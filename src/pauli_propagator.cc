@@ -158,6 +158,9 @@ std::vector<SparsePauli> PauliPropagator::get_cumulants_from_paulis(const std::v
 
 std::vector<BitVector> PauliPropagator::check_operators(
     const std::vector<uint64_t> &ancillas, const std::optional<QubitLists> &virtual_zs) const {
+    if (ancillas.empty()) {
+        return {};
+    }
     const uint64_t nqubits = circuit_->nqubits;
     const uint64_t width = checked_mul(2, nqubits, "check operator bits");
     // All of them, before the first is allocated.

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
 #include "core/platform/cancellation.h"
 #include "core/platform/random.h"
@@ -64,6 +65,24 @@ std::vector<uint64_t> distinct_shots(uint64_t k, uint64_t nshots, RandomGenerato
     return shots;
 }
 
+// Every generator's Poisson mean, checked in generator order; refused together when the
+// occurrences they promise (one word each) could never be held.
+std::vector<double> occurrence_means(const FlipMasks &masks, uint64_t nshots) {
+    std::vector<double> means(masks.size());
+    double total = 0;
+    for (size_t generator = 0; generator < masks.size(); ++generator) {
+        if (generator % 4096 == 0) {
+            poll_cancellation();
+        }
+        means[generator] = poisson_mean(nshots, masks.rate(generator), generator);
+        total += means[generator];
+    }
+    constexpr double words_in_64_bits = 0x1p64;
+    const uint64_t expected = total < words_in_64_bits ? static_cast<uint64_t>(total) : ~uint64_t{0};
+    allocatable(expected, sizeof(uint64_t), "sampled error occurrences");
+    return means;
+}
+
 // An occurrence: a generator landing in a shot, packed as (shot offset in its block, generator).
 uint64_t pack(uint64_t offset, uint64_t generator) { return offset << 32 | generator; }
 uint64_t offset_of(uint64_t occurrence) { return occurrence >> 32; }
@@ -89,10 +108,10 @@ std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t
     const uint64_t blocks = (nshots + block_shots - 1) / block_shots;
     // occurrences[worker][block]: what that worker scattered into that block.
     std::vector<std::vector<std::vector<uint64_t>>> occurrences(workers, std::vector<std::vector<uint64_t>>(blocks));
+    const std::vector<double> means = occurrence_means(masks, nshots);
     pool.for_each(masks.size(), [&](size_t generator, size_t worker) {
-        const double mean = poisson_mean(nshots, masks.rate(generator), generator);
         RandomGenerator &random = thread_generator();
-        const uint64_t k = poisson(random, mean);
+        const uint64_t k = poisson(random, means[generator]);
         const std::vector<uint64_t> shots = distinct_shots(k, nshots, random);
         for (size_t i = 0; i < shots.size(); ++i) {
             if (i % 4096 == 0) {

@@ -13,7 +13,8 @@ namespace checkpicker {
 // masks: accepted when no check flips, a logical error when accepted and a logical flips. Returns
 // (accepted / nshots, logical errors / accepted). Shots without errors are only counted, and memory
 // follows the number of error occurrences. nshots must be below 2^31; every mean must be positive
-// and finite.
+// and finite (the first generator in order that breaks this is named), and the expected number of
+// occurrences must fit in memory (else SizeOverflow, before any is drawn).
 std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t nshots);
 
 }  // namespace checkpicker

@@ -54,12 +54,33 @@ WorkerPool &WorkerPool::instance() {
     // fork the old pool is abandoned untouched, since its mutex may have been held by a thread
     // that the child does not have.
     static std::atomic<WorkerPool *> pool{nullptr};
-    WorkerPool *current = pool.load();
-    if (current == nullptr || current->owner_ != getpid()) {
-        current = new WorkerPool(configured_worker_count());
-        pool.store(current);
+    // The process one of whose threads is creating the pool, so that threads calling at once create
+    // one pool between them. A parent's value (it forked while creating) counts as free in a child,
+    // where a mutex could stay locked forever.
+    static std::atomic<pid_t> creator{0};
+    const pid_t self = getpid();
+    while (true) {
+        WorkerPool *current = pool.load();
+        if (current != nullptr && current->owner_ == self) {
+            return *current;
+        }
+        pid_t seen = creator.load();
+        if (seen != self && creator.compare_exchange_strong(seen, self)) {
+            current = pool.load();  // another thread may have finished one meanwhile
+            if (current == nullptr || current->owner_ != self) {
+                try {
+                    current = new WorkerPool(configured_worker_count());
+                } catch (...) {
+                    creator.store(0);
+                    throw;
+                }
+                pool.store(current);
+            }
+            creator.store(0);
+            return *current;
+        }
+        std::this_thread::yield();
     }
-    return *current;
 }
 
 std::optional<size_t> WorkerPool::current_worker() { return running_worker; }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -122,6 +123,33 @@ TEST(WorkerPool, ChildProcessAfterForkRunsLoops) {
         std::atomic<size_t> child_sum{0};
         WorkerPool::instance().for_each(1000, [&](size_t item, size_t) { child_sum += item; });
         _exit(child_sum == 499500 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(WorkerPool, ThreadsAskingAtOnceInAFreshProcessShareOnePool) {
+    WorkerPool::instance();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // The child has no pool yet: eight threads ask for it at the same moment.
+        std::atomic<bool> go{false};
+        std::vector<WorkerPool *> seen(8, nullptr);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            threads.emplace_back([&, i] {
+                while (!go) {
+                }
+                seen[i] = &WorkerPool::instance();
+            });
+        }
+        go = true;
+        for (std::thread &thread : threads) thread.join();
+        const bool one_pool = std::all_of(seen.begin(), seen.end(), [&](WorkerPool *pool) { return pool == seen[0]; });
+        _exit(one_pool && seen[0] == &WorkerPool::instance() ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
