@@ -142,8 +142,9 @@ BitMatrix mult_f2(const BitMatrix &a, const BitMatrix &b) {
 BitMatrix transpose(const BitMatrix &matrix) {
     const uint64_t columns = at(matrix, 0).size();
     require_row_length(matrix, columns);
-    allocatable_bits(checked_mul(columns, matrix.size(), "transposed entries"), "transposed entries");
-    BitMatrix result(allocatable(columns, sizeof(BitVector), "transposed rows"), BitVector(matrix.size(), false));
+    // One row per column: the vector itself and its words, each row a separate allocation.
+    const uint64_t row_bytes = checked_add(sizeof(BitVector), 8 * word_count(matrix.size()), "transposed rows");
+    BitMatrix result(allocatable(columns, row_bytes, "transposed rows"), BitVector(matrix.size(), false));
     for (uint64_t i = 0; i < matrix.size(); ++i) {
         poll_cancellation();
         for (uint64_t c = 0; c < columns; ++c) {
