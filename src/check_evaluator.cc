@@ -10,7 +10,7 @@ namespace checkpicker {
 
 namespace {
 
-double energy_of(const CheckEvaluator &evaluator, const CliffordCircuit &circuit, const std::vector<uint64_t> &ancillas,
+Energy energy_of(const CheckEvaluator &evaluator, const CliffordCircuit &circuit, const std::vector<uint64_t> &ancillas,
                  const std::vector<std::vector<uint64_t>> &virtual_zs) {
     Coverage coverage(circuit, evaluator.noise_models);
     coverage.set_check_cumulants(ancillas, virtual_zs);
@@ -20,7 +20,7 @@ double energy_of(const CheckEvaluator &evaluator, const CliffordCircuit &circuit
 
 }  // namespace
 
-double CheckEvaluator::evaluate(const SparsePauli &check, const std::vector<uint64_t> &vzs) const {
+Energy CheckEvaluator::evaluate(const SparsePauli &check, const std::vector<uint64_t> &vzs) const {
     const CliffordCircuit trial = add_check_no_allocate(circuit, check, ancilla);
     std::vector<uint64_t> ancillas = check_ancillas;
     ancillas.push_back(ancilla);
@@ -32,7 +32,7 @@ double CheckEvaluator::evaluate(const SparsePauli &check, const std::vector<uint
 }
 
 double CheckEvaluator::get_current_energy() const {
-    return energy_of(*this, circuit, check_ancillas, check_virtual_zs);
+    return energy_of(*this, circuit, check_ancillas, check_virtual_zs).value;
 }
 
 std::vector<uint64_t> CheckEvaluator::compute_vzs(const SparsePauli &check) const {

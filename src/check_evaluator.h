@@ -26,7 +26,7 @@ struct CheckEvaluator {
     uint64_t ancilla;
 
     // The energy of the circuit with `check` inserted and measured together with `vzs`.
-    double evaluate(const SparsePauli &check, const std::vector<uint64_t> &vzs) const;
+    Energy evaluate(const SparsePauli &check, const std::vector<uint64_t> &vzs) const;
     // The energy of the circuit with the committed checks only.
     double get_current_energy() const;
     // The measured qubits whose final Z outcomes the inserted check's ancilla Z reaches, ascending.

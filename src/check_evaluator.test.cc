@@ -41,7 +41,7 @@ TEST(CheckEvaluator, VirtualZsFollowTheAncillasZForward) {
 
 TEST(CheckEvaluator, GammaWithoutLogicalObservablesIsOne) {
     const CheckEvaluator evaluator = evaluator_with(Gamma{}, {});
-    EXPECT_EQ(evaluator.evaluate(single(Wire::after_gate(0, 0), 3), {}), 1.0);
+    EXPECT_EQ(evaluator.evaluate(single(Wire::after_gate(0, 0), 3), {}).value, 1.0);
     EXPECT_EQ(evaluator.get_current_energy(), 1.0);
 }
 
@@ -54,7 +54,9 @@ TEST(CheckEvaluator, ACheckThatSeesErrorsLowersGammaAndEvaluatingChangesNothing)
     const double before = evaluator.get_current_energy();
     EXPECT_DOUBLE_EQ(before, std::exp(2 * (rate + rate)));
     const SparsePauli check = single(Wire::after_gate(0, 0), 3);
-    EXPECT_DOUBLE_EQ(evaluator.evaluate(check, evaluator.compute_vzs(check)), std::exp(2 * rate));
+    const Energy energy = evaluator.evaluate(check, evaluator.compute_vzs(check));
+    EXPECT_DOUBLE_EQ(energy.value, std::exp(2 * rate));
+    EXPECT_DOUBLE_EQ(energy.rank, 2 * rate);  // gamma is ranked by its logarithm
     EXPECT_EQ(evaluator.get_current_energy(), before);
 }
 
@@ -67,7 +69,10 @@ TEST(CheckEvaluator, TheCandidateKeepsItsOwnVirtualZsWhenEarlierChecksHaveNone) 
     CheckEvaluator listed = bare;
     listed.check_virtual_zs = {{}};
     const SparsePauli check = single(Wire::after_gate(0, 0), 3);
-    EXPECT_EQ(bare.evaluate(check, {0, 2}), listed.evaluate(check, {0, 2}));
+    const Energy from_bare = bare.evaluate(check, {0, 2});
+    const Energy from_listed = listed.evaluate(check, {0, 2});
+    EXPECT_EQ(from_bare.value, from_listed.value);
+    EXPECT_EQ(from_bare.rank, from_bare.value);  // balanced gamma is ranked by its value
 }
 
 TEST(CheckEvaluator, AnUsedAncillaIsRefused) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
+#include "core/platform/cancellation.h"
 #include "core/structures/pauli_like.h"
 #include "core/structures/pauli_set.h"
 #include "src/pauli_propagator.h"
@@ -11,7 +13,7 @@ namespace checkpicker {
 
 std::vector<Label> support_labels(const std::vector<Wire> &wires, const std::vector<PauliLetter> &letters) {
     std::vector<Label> labels;
-    labels.reserve(wires.size() * letters.size());
+    reserve_checked(labels, checked_mul(wires.size(), letters.size(), "support labels"), "support labels");
     for (const Wire &wire : wires) {
         for (PauliLetter letter : letters) {
             labels.emplace_back(wire, letter);
@@ -46,6 +48,7 @@ CheckGroup CheckGroup::create(const CliffordCircuit &circuit, const std::vector<
     }
     std::vector<Check> generators;
     for (const BitVector &combination : nullspace(rows)) {
+        poll_cancellation();
         Check generator;
         for (uint64_t j = 0; j < combination.size(); ++j) {
             if (!combination[j]) {

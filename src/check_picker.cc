@@ -4,7 +4,9 @@
 #include <limits>
 #include <utility>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
+#include "core/platform/cancellation.h"
 #include "src/circuit_building.h"
 #include "src/pauli.h"
 #include "src/pauli_propagator.h"
@@ -44,8 +46,16 @@ constexpr const char *missing_support = "Please first set the check's support";
 
 void CheckPicker::set_support(const std::vector<Wire> &wires, const std::vector<PauliLetter> &letters,
                               std::optional<uint64_t> seed) {
-    check_group = CheckGroup::create(circuit, wires, letters, measured_qubits, stabilizer_group);
-    decoder = CheckDecoder::create(circuit, wires, letters, measured_qubits, stabilizer_group, seed);
+    CheckGroup group = CheckGroup::create(circuit, wires, letters, measured_qubits, stabilizer_group);
+    try {
+        decoder = CheckDecoder::create(circuit, wires, letters, measured_qubits, stabilizer_group, seed);
+    } catch (const Cancelled &) {
+        throw;  // an interrupted call leaves the picker as it was
+    } catch (...) {
+        check_group = std::move(group);
+        throw;
+    }
+    check_group = std::move(group);
 }
 
 uint64_t CheckPicker::get_dimension() const {
@@ -60,7 +70,7 @@ double CheckPicker::evaluate(const std::vector<bool> &coordinates) const {
         throw FatalError(missing_support);
     }
     const Check check = check_group->get_check(coordinates);
-    return require(evaluator, "check evaluator").evaluate(check.pauli, check.measured);
+    return require(evaluator, "check evaluator").evaluate(check.pauli, check.measured).value;
 }
 
 CheckPicker CheckPicker::commit_check_bv(const std::vector<bool> &coordinates) const {
@@ -73,13 +83,15 @@ std::optional<std::pair<CheckPicker, double>> CheckPicker::find_good_checks() co
         throw FatalError(missing_support);
     }
     std::optional<std::pair<SparsePauli, std::vector<uint64_t>>> best;
-    double best_energy = std::numeric_limits<double>::max();
+    // Candidates are compared by rank (gamma by its logarithm, which stays finite where gamma itself
+    // overflows); the energy returned is the metric's value.
+    Energy best_energy{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
     for (SparsePauli &candidate : decoder->find_checks()) {
         const CheckEvaluator &scorer = require(evaluator, "check evaluator");
         std::vector<uint64_t> vzs = measured_qubits.empty() ? std::vector<uint64_t>{} : scorer.compute_vzs(candidate);
-        const double energy = scorer.evaluate(candidate, vzs);
+        const Energy energy = scorer.evaluate(candidate, vzs);
         // NaN never compares smaller, so it never becomes best; ties keep the earlier candidate.
-        if (energy < best_energy) {
+        if (energy.rank < best_energy.rank) {
             best_energy = energy;
             best.emplace(std::move(candidate), std::move(vzs));
         }
@@ -87,7 +99,7 @@ std::optional<std::pair<CheckPicker, double>> CheckPicker::find_good_checks() co
     if (!best) {
         return std::nullopt;
     }
-    return std::make_pair(commit_check(best->first, std::move(best->second)), best_energy);
+    return std::make_pair(commit_check(best->first, std::move(best->second)), best_energy.value);
 }
 
 void CheckPicker::set_evaluation_data(std::vector<NoiseModel> noise_models, Metric metric, uint64_t ancilla) {
@@ -121,7 +133,10 @@ CheckPicker CheckPicker::commit_check(const SparsePauli &check, std::vector<uint
 std::vector<std::pair<Wire, PauliLetter>> CheckPicker::get_uncovered_paulis() const {
     const std::vector<SparsePauli> cumulants = PauliPropagator(circuit).get_check_cumulants(check_qubits, virtual_zs);
     std::vector<std::pair<Wire, PauliLetter>> uncovered;
+    // At least three letters on the input wire of every qubit.
+    reserve_checked(uncovered, checked_mul(3, circuit.nqubits, "uncovered Paulis"), "uncovered Paulis");
     for (uint64_t qubit = 0; qubit < circuit.nqubits; ++qubit) {
+        poll_cancellation();
         for (const Wire &wire : get_all_wires(circuit, qubit)) {
             for (PauliLetter letter = 1; letter <= 3; ++letter) {
                 const bool detected = std::any_of(cumulants.begin(), cumulants.end(), [&](const SparsePauli &cumulant) {

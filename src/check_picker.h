@@ -43,7 +43,8 @@ struct CheckPicker {
                               std::optional<std::vector<QubitList>> virtual_zs);
 
     // Builds the check group and the decoder of a support (every wire paired with every letter).
-    // The group is stored before the decoder is built, and stays if building the decoder fails.
+    // The group is stored when building the decoder fails, except when the call was interrupted
+    // (Cancelled): an interrupted call changes nothing.
     void set_support(const std::vector<Wire> &wires, const std::vector<PauliLetter> &letters,
                      std::optional<uint64_t> seed);
     // The number of generators of the check group.
@@ -58,8 +59,9 @@ struct CheckPicker {
     double evaluate(const std::vector<bool> &coordinates) const;
     // A new picker with the check of the given coordinates committed.
     CheckPicker commit_check_bv(const std::vector<bool> &coordinates) const;
-    // Scores the decoder's candidates and commits the one with the strictly smallest energy; none
-    // when no candidate has a finite energy below the largest double.
+    // Scores the decoder's candidates and commits the one with the strictly smallest energy rank
+    // (for gamma, its logarithm); none when no candidate has a finite rank below the largest double.
+    // The energy returned is the metric's value, infinite where gamma overflows.
     std::optional<std::pair<CheckPicker, double>> find_good_checks() const;
 
     // A new picker whose circuit measures `check` (with virtual Zs `vzs`) through the evaluator's

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/errors.h"
+#include "core/platform/cancellation.h"
 #include "src/flip_masks.h"
 #include "src/shot_sampler.h"
 
@@ -67,6 +68,7 @@ std::vector<ErrorGenerator> Coverage::get_generator_errors() const {
             origins = compose(origins, *expansion.origins);
         }
         for (ErrorGenerator &generator : expansion.generators) {
+            poll_cancellation();
             if (origins) {
                 // Wires map one to one, so the order of the entries does not matter.
                 SparsePauli translated;
@@ -89,21 +91,27 @@ FlipMasks Coverage::flip_masks() const {
     return FlipMasks(get_generator_errors(), checks, {&stabilizers, &measured});
 }
 
-double Coverage::gamma_apx() const {
+double Coverage::gamma_apx() const { return std::exp(log_gamma_apx()); }
+
+double Coverage::log_gamma_apx() const {
     const FlipMasks masks = flip_masks();
     double total = -0.0;
     for (size_t g = 0; g < masks.size(); ++g) {
+        if (g % 4096 == 0) {
+            poll_cancellation();  // a few nanoseconds per generator
+        }
         if (!any_bit(masks.check_flips(g)) && any_bit(masks.logical_flips(g))) {
             total += masks.rate(g);
         }
     }
-    return std::exp(2 * total);
+    return 2 * total;
 }
 
 double Coverage::balanced_gamma_apx() const {
     const FlipMasks masks = flip_masks();
     std::set<std::vector<uint64_t>> patterns;
     for (size_t g = 0; g < masks.size(); ++g) {
+        poll_cancellation();
         MaskSpan touched = masks.check_touches(g);
         patterns.emplace(touched.begin(), touched.end());
     }

@@ -36,6 +36,8 @@ class Coverage {
 
     // exp(2 × the total rate of the errors that flip a logical observable and no check).
     double gamma_apx() const;
+    // The logarithm of gamma, 2 × that total rate: finite where gamma overflows.
+    double log_gamma_apx() const;
     // The number of distinct patterns of checks that the errors anticommute with somewhere.
     double balanced_gamma_apx() const;
     // (post-selection rate, logical error rate among accepted shots), sampled over nshots shots;

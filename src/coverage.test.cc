@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
 
 namespace checkpicker {
@@ -50,8 +51,17 @@ TEST(Coverage, GammaAndBalancedGammaFollowTheFlipsOfEachGenerator) {
         coverage.set_check_cumulants(c.ancillas, c.virtual_zs);
         coverage.set_logical_cumulants({}, c.measured);
         EXPECT_DOUBLE_EQ(coverage.gamma_apx(), std::exp(2 * c.expected_rate_sum)) << c.name;
+        EXPECT_DOUBLE_EQ(coverage.log_gamma_apx(), 2 * c.expected_rate_sum) << c.name;
         EXPECT_EQ(coverage.balanced_gamma_apx(), c.expected_patterns) << c.name;
     }
+}
+
+TEST(Coverage, GammaOverflowsWhereItsLogarithmStaysFinite) {
+    const std::vector<UNoiseModel> models = channel({{{0, 1}, 400.0}, {{0, 1}, 1.5}});
+    Coverage coverage(cnot, models);
+    coverage.set_logical_cumulants({}, {1});
+    EXPECT_EQ(coverage.gamma_apx(), HUGE_VAL);
+    EXPECT_DOUBLE_EQ(coverage.log_gamma_apx(), 2 * 401.5);
 }
 
 TEST(Coverage, NoGeneratorsGiveGammaOneAndNoPattern) {
@@ -101,6 +111,16 @@ TEST(Coverage, SamplerRefusesBadMeansAndShotCounts) {
     Coverage coverage(empty, readout);
     EXPECT_THROW(coverage.approximate_psr_ler(0), FatalError);
     EXPECT_THROW(coverage.approximate_psr_ler(uint64_t{1} << 31), FatalError);
+}
+
+TEST(Coverage, SamplerRefusesOccurrencesThatCouldNeverBeHeld) {
+    // Readout flips at 1/2 land in half of the 2^31 - 1 shots each: 4096 qubits promise 2^42
+    // occurrences, far beyond any machine's memory.
+    const CliffordCircuit idle{4096, {}};
+    const std::vector<UNoiseModel> readout = {UNoiseModel{Readout{0.5}}};
+    Coverage coverage(idle, readout);
+    coverage.set_logical_cumulants({}, {0});
+    EXPECT_THROW(coverage.approximate_psr_ler((uint64_t{1} << 31) - 1), SizeOverflow);
 }
 
 TEST(Coverage, SamplerMatchesTheExactRatesOfASmallCircuit) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/platform/cancellation.h"
 
 namespace checkpicker {
 
@@ -31,6 +32,7 @@ void make_systematic(PackedBits &rows, BitVector &syndrome) {
     PackedBits transposed = rows.transposed();
     uint64_t rank = 0;
     for (uint64_t r = 0; r < rows.rows() && rank < columns; ++r) {
+        poll_cancellation();
         uint64_t c = rank;
         while (c < columns && !transposed.get(c, r)) {
             ++c;
@@ -62,6 +64,7 @@ std::optional<BitVector> descend(const PackedBits &rows, const BitVector &syndro
     BitVector chosen(rows.rows(), false);
     int64_t w = weight(t);
     while (true) {
+        poll_cancellation();
         std::optional<uint64_t> best;
         int64_t best_gain = 0;
         for (uint64_t i = 0; i < rows.rows(); ++i) {
@@ -122,6 +125,7 @@ std::optional<BitVector> information_set_decoding(const BitMatrix &h, const BitV
 
     std::optional<BitVector> best;
     for (uint64_t attempt = 0; attempt < attempts; ++attempt) {
+        poll_cancellation();
         std::vector<uint64_t> order(n);
         std::iota(order.begin(), order.end(), 0);
         if (n >= 2) {

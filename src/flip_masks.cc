@@ -1,5 +1,6 @@
 #include "src/flip_masks.h"
 
+#include "core/checked_size.h"
 #include "core/platform/worker_pool.h"
 
 namespace checkpicker {
@@ -28,10 +29,15 @@ FlipMasks::FlipMasks(const std::vector<ErrorGenerator> &generators, const WireMa
     for (const WireMasks *set : logicals) {
         logical_words_ += set->words_per_wire();
     }
+    const uint64_t check_mask_words = checked_mul(generators.size(), check_words_, "check flip masks");
+    const uint64_t logical_mask_words = checked_mul(generators.size(), logical_words_, "logical flip masks");
+    // All three tables, before the first is allocated.
+    allocatable(checked_add(checked_mul(2, check_mask_words, "flip masks"), logical_mask_words, "flip masks"),
+                sizeof(uint64_t), "flip masks");
     rates_.resize(generators.size());
-    check_flips_.assign(generators.size() * check_words_, 0);
-    check_touches_.assign(generators.size() * check_words_, 0);
-    logical_flips_.assign(generators.size() * logical_words_, 0);
+    check_flips_.assign(check_mask_words, 0);
+    check_touches_.assign(check_mask_words, 0);
+    logical_flips_.assign(logical_mask_words, 0);
     const WireIndex &wires = checks.wires();
     // A generator compiles in a fraction of a microsecond: hand them to workers in large batches.
     constexpr size_t grain = 4096;

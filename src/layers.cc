@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/platform/cancellation.h"
 
 namespace checkpicker {
 
@@ -98,6 +99,7 @@ std::vector<LayerBlock> get_layered_circuit(CliffordCircuit circuit, const Known
     std::deque<Layer> layers;
     LayerBlock prefix{{circuit.nqubits, {}}, std::nullopt, {}};
     for (uint64_t g = 0; g < circuit.gates.size(); ++g) {
+        poll_cancellation();
         const CliffordGate &gate = circuit.gates[g];
         if (!gate.is_two_qubit()) {
             // The most recent layer whose CZs touch the qubit; earlier gates on it sit no later.

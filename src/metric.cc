@@ -1,17 +1,30 @@
 #include "src/metric.h"
 
+#include <cmath>
+
 #include "src/coverage.h"
 
 namespace checkpicker {
 
-double energy(const Metric &metric, const Coverage &coverage) {
-    struct Energy {
+namespace {
+
+Energy ranked_by_value(double value) { return {value, value}; }
+
+}  // namespace
+
+Energy energy(const Metric &metric, const Coverage &coverage) {
+    struct Compute {
         const Coverage &coverage;
-        double operator()(const LogicalErrorRate &kind) const { return coverage.approximate_psr_ler(kind.nshots).second; }
-        double operator()(const Gamma &) const { return coverage.gamma_apx(); }
-        double operator()(const BalancedGamma &) const { return coverage.balanced_gamma_apx(); }
+        Energy operator()(const LogicalErrorRate &kind) const {
+            return ranked_by_value(coverage.approximate_psr_ler(kind.nshots).second);
+        }
+        Energy operator()(const Gamma &) const {
+            const double log_gamma = coverage.log_gamma_apx();
+            return {std::exp(log_gamma), log_gamma};
+        }
+        Energy operator()(const BalancedGamma &) const { return ranked_by_value(coverage.balanced_gamma_apx()); }
     };
-    return std::visit(Energy{coverage}, metric);
+    return std::visit(Compute{coverage}, metric);
 }
 
 }  // namespace checkpicker

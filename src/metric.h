@@ -17,7 +17,15 @@ using Metric = std::variant<LogicalErrorRate, Gamma, BalancedGamma>;
 
 class Coverage;
 
-// The metric's value for a filled coverage: the check's energy.
-double energy(const Metric &metric, const Coverage &coverage);
+// A check's energy: the metric's value, and the number that candidates are ranked by. The rank is
+// the value itself, except for gamma: there it is the logarithm, 2 × the total undetected logical
+// rate, which keeps candidates apart where gamma overflows to infinity.
+struct Energy {
+    double value;
+    double rank;
+};
+
+// The metric's energy for a filled coverage.
+Energy energy(const Metric &metric, const Coverage &coverage);
 
 }  // namespace checkpicker

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
+#include "core/platform/cancellation.h"
 #include "src/scheduling.h"
 #include "src/utils.h"
 
@@ -66,6 +68,7 @@ std::vector<ErrorGenerator> uniform_depolarizing_generators(const UniformDepolar
     const double rate = std::log(1 + model.strength * (-4.0) / 15.0) * (-0.25);
     std::vector<ErrorGenerator> generators;
     for (uint64_t g = 0; g < circuit.gates.size(); ++g) {
+        poll_cancellation();
         if (!circuit.gates[g].is_two_qubit()) {
             continue;
         }
@@ -112,6 +115,7 @@ std::vector<ErrorGenerator> gate_wise_generators(const GateWise &model, const Cl
     const std::vector<GateWiseTerm> fallback = gate_wise_fallback(model);
     std::vector<ErrorGenerator> generators;
     for (uint64_t g = 0; g < circuit.gates.size(); ++g) {
+        poll_cancellation();
         const CliffordGate &gate = circuit.gates[g];
         if (!gate.is_two_qubit()) {
             continue;
@@ -132,6 +136,7 @@ std::vector<ErrorGenerator> idling_generators(const Idling &model, const Cliffor
     const std::unordered_map<Wire, double> delays = get_alap_delays(circuit);
     std::vector<ErrorGenerator> generators;
     for (uint64_t g = 0; g < circuit.gates.size(); ++g) {
+        poll_cancellation();
         if (!circuit.gates[g].is_two_qubit()) {
             continue;
         }
@@ -155,7 +160,9 @@ std::vector<ErrorGenerator> idling_generators(const Idling &model, const Cliffor
 std::vector<ErrorGenerator> readout_generators(const Readout &model, const CliffordCircuit &circuit) {
     const double rate = std::log(1.0 - (model.error_rate + model.error_rate)) * (-0.5);
     std::vector<ErrorGenerator> generators;
+    reserve_checked(generators, circuit.nqubits, "readout error generators");
     for (uint64_t q = 0; q < circuit.nqubits; ++q) {
+        poll_cancellation();
         generators.push_back(one_wire_generator(get_last_wire(circuit, q), 1, rate));
     }
     return generators;
@@ -225,9 +232,12 @@ std::vector<LayeredTerm> inferred_channel(const std::vector<const Marginal *> &m
             values.push_back(entry == marginal->end() ? 0.0 : entry->second);
         }
         if (std::optional<double> median = retained_median(std::move(values))) {
-            std::string pauli(n, 'I');
-            at(pauli, a) = "IXYZ"[letters.first];
-            at(pauli, b) = "IXYZ"[letters.second];
+            // Characters past the string's end read as the identity, so it stops after the last letter.
+            check_index(a, n);
+            check_index(b, n);
+            std::string pauli(std::max(a, b) + 1, 'I');
+            pauli[a] = "IXYZ"[letters.first];
+            pauli[b] = "IXYZ"[letters.second];
             channel.push_back({std::move(pauli), *median});
         }
     }
@@ -290,11 +300,14 @@ NoiseExpansion layered_generators(const Layered &model, const CliffordCircuit &c
     }
 
     NoiseExpansion expansion{{}, {n, {}}, std::vector<GateOrigin>{}};
-    std::vector<Wire> current;
-    for (uint64_t q = 0; q < n; ++q) {
-        current.push_back(Wire::input(q));
-    }
+    // The wire each qubit is on, for the qubits a gate has moved off their input wire.
+    std::unordered_map<uint64_t, Wire> moved;
+    const auto current = [&](uint64_t qubit) {
+        const auto found = moved.find(qubit);
+        return found == moved.end() ? Wire::input(qubit) : found->second;
+    };
     for (const LayerBlock &block : get_layered_circuit(circuit, layer_types)) {
+        poll_cancellation();
         if (block.layer_type) {
             const EdgeSet &type = at(layer_types, *block.layer_type);
             const auto channel = augmented.find(LayerKey(type.begin(), type.end()));
@@ -302,7 +315,7 @@ NoiseExpansion layered_generators(const Layered &model, const CliffordCircuit &c
                 for (const LayeredTerm &term : channel->second) {
                     SparsePauli pauli;
                     for (const auto &[qubit, letter] : read_pauli_string(term.pauli, n)) {
-                        pauli.update(current[qubit], letter);
+                        pauli.update(current(qubit), letter);
                     }
                     expansion.generators.push_back({std::move(pauli), term.rate});
                 }
@@ -312,7 +325,8 @@ NoiseExpansion layered_generators(const Layered &model, const CliffordCircuit &c
             const CliffordGate &gate = block.circuit.gates[i];
             const uint64_t m = expansion.circuit.gates.size();
             for (uint64_t k = 0; k < gate.arity(); ++k) {
-                at(current, gate.qubit_at(k)) = Wire::after_gate(m, k);
+                check_index(gate.qubit_at(k), n);
+                moved.insert_or_assign(gate.qubit_at(k), Wire::after_gate(m, k));
             }
             expansion.circuit.gates.push_back(gate);
             expansion.origins->push_back(block.origins[i]);

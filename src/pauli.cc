@@ -1,9 +1,8 @@
 #include "src/pauli.h"
 
-#include <limits>
-#include <new>
 #include <string>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
 
 namespace checkpicker {
@@ -15,10 +14,7 @@ bool is_utf8_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 }  // namespace
 
 BitVector string_to_pauli(std::string_view text, uint64_t n) {
-    if (n > std::numeric_limits<uint64_t>::max() / 2) {
-        throw std::bad_alloc();  // 2n bits could never be held
-    }
-    BitVector bits(2 * n, false);
+    BitVector bits = zero_bits(checked_mul(2, n, "stabilizer row bits"), "stabilizer row bits");
     uint64_t position = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char byte = static_cast<unsigned char>(text[i]);

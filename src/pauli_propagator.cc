@@ -2,22 +2,21 @@
 
 #include <algorithm>
 #include <bit>
-#include <limits>
 #include <numeric>
-#include <stdexcept>
 #include <utility>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
+#include "core/platform/cancellation.h"
 #include "core/structures/pauli_set.h"
 
 namespace checkpicker {
 
 WireMasks::WireMasks(WireIndex wires, uint64_t noperators)
     : wires_(std::move(wires)), noperators_(noperators), words_per_wire_(noperators / 64 + 1) {
-    if (wires_.size() > std::numeric_limits<uint64_t>::max() / 2 / words_per_wire_) {
-        throw std::length_error("too many wires and operators for wire masks");
-    }
-    words_.assign(2 * wires_.size() * words_per_wire_, 0);
+    const uint64_t words = checked_mul(checked_mul(2, wires_.size(), "wire mask words"), words_per_wire_,
+                                       "wire mask words");
+    words_.assign(allocatable(words, sizeof(uint64_t), "wire mask words"), 0);
 }
 
 std::span<const uint64_t> WireMasks::x(uint64_t wire) const {
@@ -49,13 +48,16 @@ namespace {
 // vectors shorter than 2n are refused.
 PauliSet load_operators(uint64_t nqubits, const std::vector<BitVector> &paulis) {
     PauliSet set = PauliSet::new_empty(nqubits, paulis.size());
+    // The set exists, so 2n fits.
+    const uint64_t width = 2 * nqubits;
     for (uint64_t op = 0; op < paulis.size(); ++op) {
+        poll_cancellation();
         const BitVector &pauli = paulis[op];
         if (pauli.size() < 2) {
             continue;
         }
-        if (nqubits > 0) {
-            check_index(2 * nqubits - 1, pauli.size());
+        if (width > 0) {
+            check_index(width - 1, pauli.size());
         }
         for (uint64_t t = 0; t < pauli.size() / 2; ++t) {
             check_index(t, nqubits);
@@ -81,7 +83,9 @@ void PauliPropagator::propagate_and_record(const std::vector<BitVector> &paulis,
     };
     const std::vector<CliffordGate> &gates = circuit_->gates;
     if (backward) {
-        for (uint64_t g = gates.size(); g-- > 0;) {
+        for (uint64_t after = gates.size(); after > 0; --after) {
+            const uint64_t g = after - 1;
+            poll_cancellation();
             record_gate(g, gates[g]);
             conjugate_with_inverse(set, gates[g]);
         }
@@ -90,6 +94,7 @@ void PauliPropagator::propagate_and_record(const std::vector<BitVector> &paulis,
         }
     } else {
         for (uint64_t g = 0; g < gates.size(); ++g) {
+            poll_cancellation();
             set.conjugate_with_gate(gates[g]);
             record_gate(g, gates[g]);
         }
@@ -108,18 +113,17 @@ std::vector<BitVector> PauliPropagator::propagate_paulis_from_wires(const std::v
         qubits.push_back(qubit_of_wire(*circuit_, wire));
         check_index(qubits.back(), nqubits);
     }
-    if (!letters.empty() && wires.size() > std::numeric_limits<uint64_t>::max() / letters.size()) {
-        throw std::length_error("too many wires and letters to propagate");
-    }
+    const uint64_t noperators = checked_mul(wires.size(), letters.size(), "wire and letter operators");
     // Wires in decreasing time, so that each is written when the sweep reaches its gate.
     std::vector<uint64_t> order(wires.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](uint64_t a, uint64_t b) { return wires[a].time() > wires[b].time(); });
 
-    PauliSet set = PauliSet::new_empty(nqubits, wires.size() * letters.size());
+    PauliSet set = PauliSet::new_empty(nqubits, noperators);
     auto next = order.begin();
     for (int64_t g = wires[order.front()].time(); g >= -1; --g) {
+        poll_cancellation();
         for (; next != order.end() && wires[*next].time() == g; ++next) {
             for (uint64_t j = 0; j < letters.size(); ++j) {
                 const PauliLetter letter = letters[j];
@@ -154,11 +158,17 @@ std::vector<SparsePauli> PauliPropagator::get_cumulants_from_paulis(const std::v
 
 std::vector<BitVector> PauliPropagator::check_operators(
     const std::vector<uint64_t> &ancillas, const std::optional<QubitLists> &virtual_zs) const {
+    if (ancillas.empty()) {
+        return {};
+    }
     const uint64_t nqubits = circuit_->nqubits;
+    const uint64_t width = checked_mul(2, nqubits, "check operator bits");
+    // All of them, before the first is allocated.
+    allocatable_bits(checked_mul(width, ancillas.size(), "check operator bits"), "check operator bits");
     std::vector<BitVector> operators;
     operators.reserve(ancillas.size());
     for (uint64_t i = 0; i < ancillas.size(); ++i) {
-        BitVector pauli(2 * nqubits, false);
+        BitVector pauli = zero_bits(width, "check operator bits");
         check_index(ancillas[i], nqubits);
         pauli[nqubits + ancillas[i]] = true;
         if (virtual_zs && i < virtual_zs->size()) {

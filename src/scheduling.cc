@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
+#include "core/platform/cancellation.h"
 #include "src/utils.h"
 
 namespace checkpicker {
@@ -30,10 +32,21 @@ double gate_duration(GateKind kind) {
 }  // namespace
 
 std::unordered_map<Wire, double> get_alap_delays(const CliffordCircuit &circuit) {
+    // Only the qubits that gates name need a time: size the table by them, not by the qubit count.
+    uint64_t named = 0;
+    for (uint64_t after = circuit.gates.size(); after > 0; --after) {
+        const uint64_t g = after - 1;
+        for (uint64_t q : get_qbits(circuit.gates[g])) {
+            check_index(q, circuit.nqubits);
+            named = std::max(named, q + 1);
+        }
+    }
     // Per qubit: the distance from the common end back to the start of its earliest gate seen so far.
-    std::vector<double> times(circuit.nqubits, 0.0);
+    std::vector<double> times(allocatable(named, sizeof(double), "schedule times"), 0.0);
     std::unordered_map<Wire, double> delays;
-    for (uint64_t g = circuit.gates.size(); g-- > 0;) {
+    for (uint64_t after = circuit.gates.size(); after > 0; --after) {
+        const uint64_t g = after - 1;
+        poll_cancellation();
         const CliffordGate &gate = circuit.gates[g];
         const std::vector<uint64_t> qubits = get_qbits(gate);
         double end = 0.0;

@@ -7,7 +7,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
+#include "core/platform/cancellation.h"
 #include "core/platform/random.h"
 #include "core/platform/worker_pool.h"
 
@@ -42,17 +44,43 @@ std::vector<uint64_t> distinct_shots(uint64_t k, uint64_t nshots, RandomGenerato
     std::vector<uint64_t> shots;
     if (k >= nshots) {
         shots.resize(nshots);
-        for (uint64_t shot = 0; shot < nshots; ++shot) shots[shot] = shot;
+        for (uint64_t shot = 0; shot < nshots; ++shot) {
+            if (shot % 4096 == 0) {
+                poll_cancellation();
+            }
+            shots[shot] = shot;
+        }
         return shots;
     }
     std::unordered_set<uint64_t> chosen;
     chosen.reserve(k);
     for (uint64_t j = nshots - k; j < nshots; ++j) {
+        if (j % 4096 == 0) {
+            poll_cancellation();  // a generator may land in a billion shots
+        }
         const uint64_t draw = uniform_below(generator, j + 1);
         chosen.insert(chosen.contains(draw) ? j : draw);
     }
     shots.assign(chosen.begin(), chosen.end());
     return shots;
+}
+
+// Every generator's Poisson mean, checked in generator order; refused together when the
+// occurrences they promise (one word each) could never be held.
+std::vector<double> occurrence_means(const FlipMasks &masks, uint64_t nshots) {
+    std::vector<double> means(masks.size());
+    double total = 0;
+    for (size_t generator = 0; generator < masks.size(); ++generator) {
+        if (generator % 4096 == 0) {
+            poll_cancellation();
+        }
+        means[generator] = poisson_mean(nshots, masks.rate(generator), generator);
+        total += means[generator];
+    }
+    constexpr double words_in_64_bits = 0x1p64;
+    const uint64_t expected = total < words_in_64_bits ? static_cast<uint64_t>(total) : ~uint64_t{0};
+    allocatable(expected, sizeof(uint64_t), "sampled error occurrences");
+    return means;
 }
 
 // An occurrence: a generator landing in a shot, packed as (shot offset in its block, generator).
@@ -81,17 +109,21 @@ std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t
     const uint64_t blocks = (nshots + block_shots - 1) / block_shots;
     // occurrences[worker][block]: what that worker scattered into that block.
     std::vector<std::vector<std::vector<uint64_t>>> occurrences(workers, std::vector<std::vector<uint64_t>>(blocks));
+    const std::vector<double> means = occurrence_means(masks, nshots);
     pool.for_each(masks.size(), [&](size_t generator, size_t worker) {
-        const double mean = poisson_mean(nshots, masks.rate(generator), generator);
         std::optional<RandomGenerator> seeded;
         if (seed) {
             // Odd multiplier: distinct generators get distinct seeds, which splitmix64 decorrelates.
             seeded.emplace(*seed + 0x9E3779B97F4A7C15ull * (generator + 1));
         }
         RandomGenerator &random = seeded ? *seeded : thread_generator();
-        const uint64_t k = poisson(random, mean);
-        for (uint64_t shot : distinct_shots(k, nshots, random)) {
-            occurrences[worker][shot / block_shots].push_back(pack(shot % block_shots, generator));
+        const uint64_t k = poisson(random, means[generator]);
+        const std::vector<uint64_t> shots = distinct_shots(k, nshots, random);
+        for (size_t i = 0; i < shots.size(); ++i) {
+            if (i % 4096 == 0) {
+                poll_cancellation();
+            }
+            occurrences[worker][shots[i] / block_shots].push_back(pack(shots[i] % block_shots, generator));
         }
     });
 

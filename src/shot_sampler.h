@@ -14,9 +14,11 @@ namespace checkpicker {
 // masks: accepted when no check flips, a logical error when accepted and a logical flips. Returns
 // (accepted / nshots, logical errors / accepted). Shots without errors are only counted, and memory
 // follows the number of error occurrences. nshots must be below 2^31; every mean must be positive
-// and finite. Without a seed every thread draws from its own OS-seeded generator; with one, each
-// generator's draws come from a stream of its own derived from the seed, so the result does not
-// depend on the number of threads or their scheduling.
+// and finite (the first generator in order that breaks this is named), and the expected number of
+// occurrences must fit in memory (else SizeOverflow, before any is drawn). Without a seed every
+// thread draws from its own OS-seeded generator; with one, each generator's draws come from a stream
+// of its own derived from the seed, so the result does not depend on the number of threads or their
+// scheduling.
 std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t nshots,
                                                 std::optional<uint64_t> seed = std::nullopt);
 

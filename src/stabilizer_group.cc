@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
 
 namespace checkpicker {
@@ -14,7 +15,7 @@ StabilizerGroup::StabilizerGroup(BitMatrix generators) : rows(std::move(generato
 
 void StabilizerGroup::add_ancilla(uint64_t q, uint64_t n) {
     check_index(q, n);
-    BitVector z_on_q(2 * n, false);
+    BitVector z_on_q = zero_bits(checked_mul(2, n, "stabilizer row bits"), "stabilizer row bits");
     z_on_q[n + q] = true;
     // Reduce a copy, so that a failing reduction leaves the group unchanged.
     BitMatrix extended = rows;

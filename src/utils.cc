@@ -36,7 +36,8 @@ std::vector<Wire> get_all_wires(const CliffordCircuit &circuit, uint64_t q) {
 }
 
 Wire get_last_wire(const CliffordCircuit &circuit, uint64_t q) {
-    for (uint64_t g = circuit.gates.size(); g-- > 0;) {
+    for (uint64_t after = circuit.gates.size(); after > 0; --after) {
+        const uint64_t g = after - 1;
         if (circuit.gates[g].acts_on(q)) {
             return Wire::after_gate(g, position_of(circuit.gates[g], q));
         }

@@ -1,9 +1,8 @@
 #include "src/wire_index.h"
 
 #include <algorithm>
-#include <limits>
-#include <stdexcept>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
 
 namespace checkpicker {
@@ -13,10 +12,7 @@ WireIndex::WireIndex(const CliffordCircuit &circuit) : nqubits_(circuit.nqubits)
     uint64_t next = nqubits_;
     for (const CliffordGate &gate : circuit.gates) {
         gate_offsets_.push_back(next);
-        if (next > std::numeric_limits<uint64_t>::max() - gate.arity()) {
-            throw std::length_error("too many wires to number");
-        }
-        next += gate.arity();
+        next = checked_add(next, gate.arity(), "wires to number");
     }
     gate_offsets_.push_back(next);
 }

@@ -3,6 +3,8 @@ import sys
 
 import pytest
 
+from memory_bound import bounded_address_space
+
 # The test build puts `_internal_testing` (internals exposed for oracle tests) here.
 _testing_module_dir = os.environ.get("CHECKPICKER_TESTING_MODULE_DIR")
 if _testing_module_dir:
@@ -27,3 +29,11 @@ def fatal_error():
     except BaseException as error:  # noqa: BLE001 - this is how the type is reached
         return type(error)
     raise AssertionError("an unknown gate name was accepted")
+
+
+
+@pytest.fixture(scope="module")
+def bounded_memory():
+    """The address space bounded for a module's tests (see memory_bound); whether it is in force."""
+    with bounded_address_space() as bounded:
+        yield bounded

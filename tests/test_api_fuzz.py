@@ -1,20 +1,54 @@
 """Random programs over the whole public API of `_internal_r`: pickers built from random (sometimes
 broken) circuits and qubit lists, then random supports, evaluation data and queries. Every call
 either returns a value of the documented shape or raises one of the documented exception kinds,
-and a failed call leaves the picker's circuit as it was."""
+and a failed call leaves the picker's circuit as it was.
 
+A quarter of the pickers have a qubit count near 2^31, 2^32, 2^62, 2^63 or 2^64, where sizes
+derived from it (2n bits of a row, 2n + 1 rows of a Pauli set) overflow or could never be held:
+there MemoryError is a documented outcome too. The programs run with the address space bounded
+(the `bounded_memory` fixture), so that sizes which fit 64 bits but not the machine fail at once
+instead of filling it.
+
+CHECKPICKER_FUZZ_SCALE multiplies the number of programs (tools/fuzz_api.py runs a long fuzz);
+CHECKPICKER_FUZZ_CALL_LOG names a file to which the number of calls made is added at exit."""
+
+import atexit
 import math
+import os
 import re
 
 import numpy as np
+import pytest
 from hypothesis import HealthCheck, event, given, settings
 from hypothesis import strategies as st
 
+import memory_bound
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 
 MAX_QUBITS = 8
 GATE_NAMES = ["CNOT", "CX", "CZ", "H", "S", "Sd", "SqrtX", "SqrtXd"]
-HUGE = [2**31 - 1, 2**32, 2**63 - 1, 2**64 - 1]
+# Counts and indices around the edges of 32- and 64-bit arithmetic.
+HUGE = sorted({min(edge + offset, 2**64 - 1) for edge in (2**31, 2**32, 2**62, 2**63, 2**64)
+               for offset in (-2, -1, 0, 1)})
+# Qubit counts near 2^31 and 2^32 size real allocations of gigabytes (rows of 2n bits, whose
+# elimination then takes seconds): without the memory bound they are left out as counts.
+HUGE_COUNTS = HUGE if memory_bound.can_bound() else [count for count in HUGE if count >= 2**62]
+SCALE = int(os.environ.get("CHECKPICKER_FUZZ_SCALE", "1"))
+CALLS = [0]
+
+
+def count_call():
+    CALLS[0] += 1
+
+
+if os.environ.get("CHECKPICKER_FUZZ_CALL_LOG"):
+    @atexit.register
+    def _log_calls():
+        with open(os.environ["CHECKPICKER_FUZZ_CALL_LOG"], "a") as log:
+            log.write(f"{CALLS[0]}\n")
+
+
+pytestmark = pytest.mark.usefixtures("bounded_memory")
 
 
 def rarely(valid, broken):
@@ -33,10 +67,16 @@ def gate(draw, qubit, names):
     return (name, [first])
 
 
+def odd_qubits():
+    """Qubits past the circuit's count, and now and then near the edges of 32- and 64-bit arithmetic
+    (the largest qubit a circuit names sets its count)."""
+    return st.one_of(*[st.integers(0, MAX_QUBITS + 2)] * 4, st.sampled_from(HUGE_COUNTS))
+
+
 @st.composite
 def circuits(draw, width):
     # Gates on qubits past the count that nqubits may give, in one circuit out of ten.
-    qubit = draw(rarely(st.just(st.integers(0, width - 1)), st.just(st.integers(0, MAX_QUBITS + 2))))
+    qubit = draw(rarely(st.just(st.integers(0, width - 1)), st.just(odd_qubits())))
     # Layered noise refuses CNOTs: a third of the circuits have none.
     names = draw(st.sampled_from([GATE_NAMES, GATE_NAMES, [name for name in GATE_NAMES if name not in ("CNOT", "CX")]]))
     circuit = draw(st.lists(gate(qubit, names), max_size=30))
@@ -55,9 +95,12 @@ def constructor_arguments(draw):
     smaller than the qubits the gates name; lists mostly name existing qubits."""
     width = draw(st.integers(1, MAX_QUBITS - 2))
     circuit = draw(circuits(width))
-    nqubits = draw(rarely(st.one_of(st.none(), st.integers(width, width + 2)), st.integers(0, width - 1)))
-    count = width if nqubits is None else nqubits
-    qubit = draw(rarely(st.just(st.integers(0, max(count - 1, 0))), st.just(st.integers(0, MAX_QUBITS + 2))))
+    nqubits = draw(st.one_of(
+        *[rarely(st.one_of(st.none(), st.integers(width, width + 2)), st.integers(0, width - 1))] * 3,
+        st.sampled_from(HUGE_COUNTS),
+    ))
+    count = width if nqubits is None else min(nqubits, MAX_QUBITS + 2)
+    qubit = draw(rarely(st.just(st.integers(0, max(count - 1, 0))), st.just(odd_qubits())))
     qubits = st.one_of(st.none(), st.lists(qubit, max_size=4))
     texts = st.lists(rarely(st.text(alphabet="XYZI_", max_size=count),
                             st.text(alphabet="XYZI_x\u00e9", max_size=MAX_QUBITS + 2)), max_size=3)
@@ -100,29 +143,36 @@ def noise_models(circuit):
     )
 
 
+# (whether the metric is gamma, the metric): gamma's energy may overflow to infinity.
 METRICS = st.one_of(
-    st.builds(PyMetric.gamma),
-    st.builds(PyMetric.balanced_gamma),
-    st.builds(PyMetric.logical_error_rate, rarely(st.integers(0, 64), st.sampled_from([0, 1, 2**31, 2**64 - 1]))),
+    st.tuples(st.just(True), st.builds(PyMetric.gamma)),
+    st.tuples(st.just(False), st.builds(PyMetric.balanced_gamma)),
+    st.tuples(st.just(False), st.builds(
+        PyMetric.logical_error_rate, rarely(st.integers(0, 64), st.sampled_from([0, 1, 2**31, 2**64 - 1])))),
 )
+
+
+def visible(nqubits):
+    """The qubits whose wires a program lists: all of a small count, the first few of a huge one."""
+    return range(min(nqubits, MAX_QUBITS + 2))
 
 
 def idle_qubits(circuit, nqubits):
     used = {q for _, qubits in circuit for q in qubits}
-    return [q for q in range(nqubits) if q not in used]
+    return [q for q in visible(nqubits) if q not in used]
 
 
 @st.composite
 def support_wires(draw, picker, nqubits, ngates):
     """Real wires of the picker's qubits; now and then one at a position past the gate's operands,
     of a missing gate or qubit, or with a first element below -1."""
-    real = [wire for q in range(nqubits) for wire in picker.get_wires(q)]
+    real = [wire for q in visible(nqubits) for wire in picker.get_wires(q)]
     wires = draw(st.lists(st.sampled_from(real), max_size=12)) if real else []
     if not real or draw(st.integers(0, 4)) == 0:
         odd = draw(st.one_of(
             st.tuples(st.integers(0, max(ngates - 1, 0)), st.integers(0, 3)),
             st.tuples(st.integers(-3, 40), st.integers(0, 3)),
-            st.tuples(st.just(-1), st.integers(nqubits, MAX_QUBITS + 4)),
+            st.tuples(st.just(-1), st.integers(len(visible(nqubits)), MAX_QUBITS + 4)),
             st.tuples(st.sampled_from([-(2**31), 2**31 - 1]), st.integers(0, 1)),
             st.tuples(st.just(-1), st.sampled_from(HUGE)),
         ))
@@ -170,17 +220,20 @@ STEPS = ["support", "support", "evaluation", "evaluation", "dimension", "evaluat
 
 
 def draw_arguments(data, step, picker, circuit, nqubits, fatal_error):
-    """The arguments of one step, well formed or (one in ten) with one of them replaced by junk."""
+    """The arguments of one step, well formed or (one in ten) with one of them replaced by junk, and
+    whether the step sets gamma as the metric."""
     qubit = st.integers(0, MAX_QUBITS + 2)
+    gamma = False
     if step == "support":
         arguments = [data.draw(support_wires(picker, nqubits, len(circuit)), label="wires"),
                      data.draw(letters(), label="letters"),
                      data.draw(st.one_of(st.none(), st.integers(0, 2**64 - 1)), label="seed")]
     elif step == "evaluation":
         idle = idle_qubits(circuit, nqubits)
-        arguments = [data.draw(st.lists(noise_models(circuit), max_size=3), label="noise models"),
-                     data.draw(METRICS, label="metric"),
-                     data.draw(rarely(st.sampled_from(idle), qubit) if idle else qubit, label="ancilla")]
+        gamma, metric = data.draw(METRICS, label="metric")
+        ancilla = rarely(st.sampled_from(idle), st.one_of(qubit, st.sampled_from(HUGE))) if idle else qubit
+        arguments = [data.draw(st.lists(noise_models(circuit), max_size=3), label="noise models"), metric,
+                     data.draw(ancilla, label="ancilla")]
     elif step in ("evaluate", "commit"):
         try:
             dimension = picker.get_dimension()
@@ -194,33 +247,53 @@ def draw_arguments(data, step, picker, circuit, nqubits, fatal_error):
     junk = bool(arguments) and data.draw(st.integers(0, 9), label="junk") == 4
     if junk:
         arguments[data.draw(st.integers(0, len(arguments) - 1), label="junk position")] = data.draw(JUNK, label="junk")
-    return arguments, junk
+        gamma = False
+    return arguments, junk, gamma
 
 
-@settings(max_examples=150, deadline=None, suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
+def qubit_count(arguments):
+    """The count the picker has: nqubits when given, otherwise one past the largest qubit named."""
+    circuit, nqubits = arguments[0], arguments[1]
+    if nqubits is not None:
+        return nqubits
+    return 1 + max((q for _, qubits in circuit for q in qubits), default=-1)
+
+
+@settings(max_examples=1500 * SCALE, deadline=None,
+          suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
 @given(arguments=constructor_arguments(), data=st.data())
 def test_random_programs_return_or_raise_documented_errors(fatal_error, arguments, data):
-    # Well-formed arguments only ever meet the fatal error; junk ones the conversion errors too.
+    # Well-formed arguments only ever meet the fatal error; junk ones the conversion errors too;
+    # pickers of a huge qubit count MemoryError too.
     conversion_errors = (TypeError, ValueError, OverflowError)
+    count_call()
     try:
         picker = CheckPicker(*arguments)
     except fatal_error as error:
         event(f"constructor: {outcome(error)}")
         return
+    except MemoryError as error:
+        assert qubit_count(arguments) >= min(HUGE), error
+        event(f"constructor: {outcome(error)}")
+        return
     circuit = picker.get_circuit()
-    nqubits = arguments[1] if arguments[1] is not None else 1 + max((q for _, qs in circuit for q in qs), default=-1)
+    nqubits = qubit_count(arguments)
+    huge = (MemoryError,) if nqubits >= min(HUGE) else ()
+    gamma = False
 
     # Most programs set a support and evaluation data first, so that the later steps get deep.
     opening = data.draw(st.sampled_from([["support", "evaluation"], ["evaluation", "support"], []]), label="opening")
     for step in opening + [data.draw(st.sampled_from(STEPS), label="step") for _ in range(data.draw(
             st.integers(1, 10), label="steps"))]:
-        args, junk = draw_arguments(data, step, picker, circuit, nqubits, fatal_error)
-        allowed = (fatal_error, *conversion_errors) if junk else fatal_error
+        args, junk, sets_gamma = draw_arguments(data, step, picker, circuit, nqubits, fatal_error)
+        allowed = (fatal_error, *huge, *conversion_errors) if junk else (fatal_error, *huge)
+        count_call()
         try:
             if step == "support":
                 assert picker.set_support(*args) is None
             elif step == "evaluation":
                 assert picker.set_evaluation_data(*args) is None
+                gamma = sets_gamma
             elif step == "dimension":
                 assert picker.get_dimension() >= 0
             elif step == "evaluate":
@@ -236,7 +309,8 @@ def test_random_programs_return_or_raise_documented_errors(fatal_error, argument
                 # Without a seed the candidates vary from run to run: no later draw may depend on them.
                 if found is not None:
                     committed, energy = found
-                    assert energy < 1.7976931348623157e308
+                    # Gamma is ranked by its logarithm: the energy itself may have overflowed.
+                    assert energy < 1.7976931348623157e308 or (gamma and energy == math.inf)
                     assert len(committed.get_circuit()) >= len(circuit) + 2
                     check_uncovered_shape(committed.get_uncovered_paulis())
             elif step == "energy":
@@ -281,7 +355,7 @@ def test_two_rounds_of_the_check_loop_on_well_formed_pickers(fatal_error, drawn,
         picker.set_support(wires, data.draw(st.lists(st.integers(1, 3), min_size=1, max_size=3), label="letters"),
                            data.draw(st.integers(0, 2**64 - 1), label="seed"))
         models = data.draw(st.lists(noise_models(circuit), min_size=1, max_size=3), label="noise models")
-        picker.set_evaluation_data(models, data.draw(METRICS, label="metric"), ancilla)
+        picker.set_evaluation_data(models, data.draw(METRICS, label="metric")[1], ancilla)
         dimension = picker.get_dimension()
         vec = data.draw(st.lists(st.booleans(), min_size=dimension, max_size=dimension), label="vec")
         for call in (picker.get_current_energy, lambda: picker.evaluate(vec), picker.find_good_checks):
@@ -297,18 +371,21 @@ def test_two_rounds_of_the_check_loop_on_well_formed_pickers(fatal_error, drawn,
         circuit = picker.get_circuit()
 
 
-@settings(max_examples=60, deadline=None)
+@settings(max_examples=300 * SCALE, deadline=None)
 @given(arguments=constructor_arguments(), qubit=st.one_of(st.integers(0, MAX_QUBITS + 2), st.sampled_from(HUGE)))
 def test_queries_without_support_or_evaluation_data(fatal_error, arguments, qubit):
-    """A new picker answers its queries or stops with the fatal error, whatever its lists name."""
+    """A new picker answers its queries or stops with the fatal error, whatever its lists name (or
+    with MemoryError, for a huge qubit count); the queries that need a support or evaluation data
+    stop before they would allocate anything."""
+    huge = (MemoryError,) if qubit_count(arguments) >= min(HUGE) else ()
     try:
         picker = CheckPicker(*arguments)
-    except fatal_error:
+    except (fatal_error, *huge):
         return
     assert picker.get_wires(qubit)[0] == (-1, qubit)
     try:
         check_uncovered_shape(picker.get_uncovered_paulis())
-    except fatal_error:
+    except (fatal_error, *huge):
         pass  # a check qubit or virtual Z past the qubit count
     for query in (picker.get_dimension, picker.get_current_energy, picker.find_good_checks,
                   lambda: picker.evaluate([]), lambda: picker.commit_check_bv([])):

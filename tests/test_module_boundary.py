@@ -83,3 +83,71 @@ def test_surplus_arguments_are_refused(call, exception):
     picker = CheckPicker(CIRCUIT, None, None, None, None, None)
     with pytest.raises(exception):
         call(picker)
+
+
+class Raises(Exception):
+    """A caller's own exception, to be told apart from any the module could raise."""
+
+
+class Hostile:
+    """A sequence of `items` whose named protocol method raises the given exception."""
+
+    def __init__(self, items, method=None, error=None):
+        self.items, self.method, self.error = items, method, error
+
+    def _maybe_raise(self, method):
+        if method == self.method:
+            raise self.error
+
+    def __len__(self):
+        self._maybe_raise("__len__")
+        return len(self.items)
+
+    def __getitem__(self, index):
+        self._maybe_raise("__getitem__")
+        return self.items[index]
+
+    def __iter__(self):
+        self._maybe_raise("__iter__")
+        return iter(self.items)
+
+
+class HostileNumber:
+    def __init__(self, error):
+        self.error = error
+
+    def __index__(self):
+        raise self.error
+
+    def __float__(self):
+        raise self.error
+
+
+PICKER = CheckPicker(CIRCUIT, 3, [0, 1], None, None, None)
+
+
+# For each argument, a call whose conversion of that argument meets the caller's exception.
+HOSTILE_CALLS = {
+    "circuit": lambda e: CheckPicker(Hostile(CIRCUIT, "__len__", e), None, None, None, None, None),
+    "measured_qubits": lambda e: CheckPicker(CIRCUIT, None, Hostile([0], "__iter__", e), None, None, None),
+    "check_qubits": lambda e: CheckPicker(CIRCUIT, None, None, None, [HostileNumber(e)], None),
+    "nqubits": lambda e: CheckPicker(CIRCUIT, HostileNumber(e), None, None, None, None),
+    "wires": lambda e: PICKER.copy().set_support(Hostile([(-1, 0)], "__len__", e), [1]),
+    "paulis": lambda e: PICKER.copy().set_support([(-1, 0)], Hostile([1], "__len__", e)),
+    "vec": lambda e: PICKER.evaluate(Hostile([True], "__len__", e)),
+    "qbit_index": lambda e: PICKER.get_wires(HostileNumber(e)),
+    "noise_models": lambda e: PICKER.copy().set_evaluation_data(Hostile([], "__len__", e), PyMetric.gamma(), 2),
+    "proba": lambda e: NoiseModel.uniform_depolarizing(HostileNumber(e)),
+    "nshots": lambda e: PyMetric.logical_error_rate(HostileNumber(e)),
+}
+
+
+@pytest.mark.parametrize("error", [KeyboardInterrupt(), Raises("boom")], ids=["KeyboardInterrupt", "own"])
+@pytest.mark.parametrize("argument", HOSTILE_CALLS)
+def test_a_callers_exception_in_a_protocol_method_propagates(argument, error):
+    """Whatever a caller's __len__, __iter__, __index__ or __float__ raises reaches the caller as is,
+    KeyboardInterrupt included, with the argument named; nothing is swallowed or replaced."""
+    with pytest.raises(type(error)) as caught:
+        HOSTILE_CALLS[argument](error)
+    assert caught.value is error
+    assert f"argument '{argument}'" in caught.value.__notes__

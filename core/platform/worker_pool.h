@@ -12,6 +12,8 @@
 
 #include <sys/types.h>
 
+#include "core/platform/cancellation.h"
+
 namespace checkpicker {
 
 class WorkerPool {
@@ -35,7 +37,11 @@ class WorkerPool {
     // calling thread works as worker 0. If items throw, no new items start and the first exception
     // is rethrown here. A loop started from inside an item runs serially on that worker, and so
     // does a loop of fewer than two `grain`s of items, where waking workers would cost more than
-    // it saves.
+    // it saves, and a loop started while another thread's loop has the workers.
+    //
+    // Every item starts with a poll point of the calling thread's cancellation (the workers poll
+    // it too), and the calling thread keeps polling while it waits for the workers to finish, so a
+    // stop request ends the loop within one item per worker.
     void for_each(size_t count, const Body &body, size_t grain = 1);
 
     WorkerPool(const WorkerPool &) = delete;
@@ -45,10 +51,15 @@ class WorkerPool {
     explicit WorkerPool(size_t workers);
     void worker_loop(size_t worker);
     void run_items(size_t worker);
+    void run_serially(size_t count, const Body &body);
+    // Waits for the workers still in the loop, polling the calling thread's cancellation meanwhile.
+    void wait_for_workers(std::unique_lock<std::mutex> &lock);
 
     std::vector<std::thread> threads_;
     pid_t owner_;
 
+    // Held by the thread whose loop has the workers.
+    std::mutex loop_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable finished_;
@@ -56,6 +67,7 @@ class WorkerPool {
     uint64_t generation_ = 0;
     size_t busy_ = 0;
     const Body *body_ = nullptr;
+    Cancellation *cancellation_ = nullptr;
     size_t count_ = 0;
     size_t chunk_ = 1;
     size_t next_ = 0;

@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace checkpicker {
@@ -69,6 +72,48 @@ TEST(WorkerPool, NestedLoopRunsOnTheSameWorker) {
     EXPECT_FALSE(moved);
 }
 
+TEST(WorkerPool, AStopRequestEndsTheLoopEarlyOnEveryWorker) {
+    WorkerPool &pool = WorkerPool::instance();
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> asked_elsewhere{false};
+    int questions = 0;
+    // Asked on the caller's thread only, as items run and while it waits for the workers.
+    Cancellation cancellation(
+        [&] {
+            asked_elsewhere = asked_elsewhere || std::this_thread::get_id() != caller;
+            return ++questions == 3;
+        },
+        std::chrono::milliseconds(1));
+    constexpr size_t count = 100000;  // 100 seconds of work per worker if nothing stops it
+    std::atomic<size_t> ran{0};
+    {
+        CancellationScope scope(&cancellation, true);
+        EXPECT_THROW(pool.for_each(count,
+                                   [&](size_t, size_t) {
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                       ++ran;
+                                   }),
+                     Cancelled);
+    }
+    EXPECT_LT(ran, count / 100);
+    EXPECT_FALSE(asked_elsewhere);
+    std::atomic<size_t> sum{0};
+    pool.for_each(100, [&](size_t item, size_t) { sum += item; });
+    EXPECT_EQ(sum, 4950u);
+}
+
+TEST(WorkerPool, LoopsFromTwoThreadsAtOnceBothRunEveryItem) {
+    WorkerPool &pool = WorkerPool::instance();
+    constexpr size_t count = 300000;
+    std::atomic<size_t> first{0};
+    std::atomic<size_t> second{0};
+    std::thread other([&] { pool.for_each(count, [&](size_t item, size_t) { first += item; }); });
+    pool.for_each(count, [&](size_t item, size_t) { second += item; });
+    other.join();
+    EXPECT_EQ(first, count * (count - 1) / 2);
+    EXPECT_EQ(second, count * (count - 1) / 2);
+}
+
 TEST(WorkerPool, ChildProcessAfterForkRunsLoops) {
     std::atomic<size_t> sum{0};
     WorkerPool::instance().for_each(1000, [&](size_t item, size_t) { sum += item; });
@@ -78,6 +123,33 @@ TEST(WorkerPool, ChildProcessAfterForkRunsLoops) {
         std::atomic<size_t> child_sum{0};
         WorkerPool::instance().for_each(1000, [&](size_t item, size_t) { child_sum += item; });
         _exit(child_sum == 499500 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(WorkerPool, ThreadsAskingAtOnceInAFreshProcessShareOnePool) {
+    WorkerPool::instance();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // The child has no pool yet: eight threads ask for it at the same moment.
+        std::atomic<bool> go{false};
+        std::vector<WorkerPool *> seen(8, nullptr);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            threads.emplace_back([&, i] {
+                while (!go) {
+                }
+                seen[i] = &WorkerPool::instance();
+            });
+        }
+        go = true;
+        for (std::thread &thread : threads) thread.join();
+        const bool one_pool = std::all_of(seen.begin(), seen.end(), [&](WorkerPool *pool) { return pool == seen[0]; });
+        _exit(one_pool && seen[0] == &WorkerPool::instance() ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

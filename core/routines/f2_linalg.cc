@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <bit>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
+#include "core/platform/cancellation.h"
 
 namespace checkpicker {
+
+BitVector zero_bits(uint64_t count, const char *what) { return BitVector(allocatable_bits(count, what), false); }
 
 void rowop(BitMatrix &table, uint64_t i, uint64_t j) {
     if (table.empty() || table[0].empty()) {
@@ -36,10 +40,9 @@ void row_echelon(BitMatrix &table, uint64_t k) {
         }
     }
     uint64_t rank = 0;
-    for (uint64_t col = 0; col < columns; ++col) {
-        if (rank >= pivot_rows) {
-            continue;
-        }
+    // Once every pivot row has its pivot, no later column changes anything.
+    for (uint64_t col = 0; col < columns && rank < pivot_rows; ++col) {
+        poll_cancellation();
         if (!table[rank][col]) {
             uint64_t p = rank + 1;
             while (p < pivot_rows && !table[p][col]) {
@@ -61,7 +64,8 @@ void row_echelon(BitMatrix &table, uint64_t k) {
 
 namespace {
 
-uint64_t word_count(uint64_t bits) { return (bits + PackedBits::word_bits - 1) / PackedBits::word_bits; }
+// Rounded up, without the overflow of (bits + 63) / 64 near 2^64.
+uint64_t word_count(uint64_t bits) { return bits / PackedBits::word_bits + (bits % PackedBits::word_bits != 0); }
 
 // Every row must hold at least `columns` entries.
 void require_row_length(const BitMatrix &matrix, uint64_t columns) {
@@ -80,13 +84,14 @@ BitMatrix nullspace(const BitMatrix &matrix) {
     const uint64_t rows = matrix.size();
     // Each row holds A, then (from the next word boundary) the record E of the row operations, so
     // that one word-wise addition updates both.
-    const uint64_t record_start = word_count(columns) * PackedBits::word_bits;
-    PackedBits work = PackedBits::pack(matrix, columns, record_start + rows);
+    const uint64_t record_start = checked_mul(word_count(columns), PackedBits::word_bits, "null space columns");
+    PackedBits work = PackedBits::pack(matrix, columns, checked_add(record_start, rows, "null space columns"));
     for (uint64_t i = 0; i < rows; ++i) {
         work.flip(i, record_start + i);
     }
     uint64_t rank = 0;
     for (uint64_t col = 0; col < columns && rank < rows; ++col) {
+        poll_cancellation();
         if (!work.get(rank, col)) {
             uint64_t p = rank + 1;
             while (p < rows && !work.get(p, col)) {
@@ -119,6 +124,7 @@ BitMatrix mult_f2(const BitMatrix &a, const BitMatrix &b) {
     require_row_length(a, inner);
     PackedBits product(a.size(), columns);
     for (uint64_t j = 0; j < a.size(); ++j) {
+        poll_cancellation();
         for (uint64_t l = 0; l < inner; ++l) {
             if (a[j][l]) {
                 add_words(product.row(j), packed_b.row(l));
@@ -126,6 +132,7 @@ BitMatrix mult_f2(const BitMatrix &a, const BitMatrix &b) {
         }
     }
     BitMatrix result;
+    reserve_checked(result, a.size(), "product rows");
     for (uint64_t j = 0; j < a.size(); ++j) {
         result.push_back(product.unpack_row(j, 0, columns));
     }
@@ -135,8 +142,11 @@ BitMatrix mult_f2(const BitMatrix &a, const BitMatrix &b) {
 BitMatrix transpose(const BitMatrix &matrix) {
     const uint64_t columns = at(matrix, 0).size();
     require_row_length(matrix, columns);
-    BitMatrix result(columns, BitVector(matrix.size(), false));
+    // One row per column: the vector itself and its words, each row a separate allocation.
+    const uint64_t row_bytes = checked_add(sizeof(BitVector), 8 * word_count(matrix.size()), "transposed rows");
+    BitMatrix result(allocatable(columns, row_bytes, "transposed rows"), BitVector(matrix.size(), false));
     for (uint64_t i = 0; i < matrix.size(); ++i) {
+        poll_cancellation();
         for (uint64_t c = 0; c < columns; ++c) {
             result[c][i] = matrix[i][c];
         }
@@ -155,12 +165,17 @@ void add_assign(BitVector &a, const BitVector &b) {
 }
 
 PackedBits::PackedBits(uint64_t rows, uint64_t columns)
-    : rows_(rows), columns_(columns), words_per_row_(word_count(columns)), words_(rows * words_per_row_, 0) {}
+    : rows_(rows),
+      columns_(columns),
+      words_per_row_(word_count(columns)),
+      words_(allocatable(checked_mul(rows, words_per_row_, "packed bit words"), sizeof(uint64_t), "packed bit words"),
+             0) {}
 
 PackedBits PackedBits::pack(const BitMatrix &matrix, uint64_t columns, uint64_t width) {
     require_row_length(matrix, columns);
     PackedBits packed(matrix.size(), std::max(columns, width));
     for (uint64_t r = 0; r < matrix.size(); ++r) {
+        poll_cancellation();
         const BitVector &source = matrix[r];
         std::span<uint64_t> target = packed.row(r);
         for (uint64_t c = 0; c < columns; ++c) {
@@ -204,8 +219,8 @@ void PackedBits::swap_rows(uint64_t a, uint64_t b) {
 }
 
 BitVector PackedBits::unpack_row(uint64_t r, uint64_t from, uint64_t count) const {
-    if (count > 0) {
-        check_index(from + count - 1, columns_);
+    if (count > 0 && (from >= columns_ || count > columns_ - from)) {
+        throw_index_error(std::max(from, columns_), columns_);  // from + count - 1 may not fit 64 bits
     }
     std::span<const uint64_t> words = row(r);
     BitVector entries(count, false);
@@ -219,6 +234,7 @@ BitVector PackedBits::unpack_row(uint64_t r, uint64_t from, uint64_t count) cons
 PackedBits PackedBits::transposed() const {
     PackedBits result(columns_, rows_);
     for (uint64_t r = 0; r < rows_; ++r) {
+        poll_cancellation();
         std::span<const uint64_t> words = row(r);
         for (uint64_t w = 0; w < words_per_row_; ++w) {
             // Visit only the set bits.

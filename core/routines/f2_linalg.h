@@ -11,6 +11,9 @@ using BitVector = std::vector<bool>;
 // A sequence of rows; its column count is the length of the first row.
 using BitMatrix = std::vector<BitVector>;
 
+// `count` false entries; a count that could never be held is refused (SizeOverflow naming `what`).
+BitVector zero_bits(uint64_t count, const char *what);
+
 // row j ^= row i over the first row's length; nothing happens to an empty table.
 void rowop(BitMatrix &table, uint64_t i, uint64_t j);
 

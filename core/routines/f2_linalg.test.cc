@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <random>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
 
 namespace checkpicker {
@@ -47,6 +49,15 @@ TEST(RowEchelon, RefusesShortRowsAndEmptyTables) {
     EXPECT_EQ(short_row, (BitMatrix{{1, 0, 1}, {1, 0}}));
     BitMatrix empty;
     EXPECT_THROW(row_echelon(empty, 0), FatalError);
+}
+
+TEST(ZeroBits, ImpossibleCountsAreRefusedBeforeAllocating) {
+    constexpr uint64_t largest = std::numeric_limits<uint64_t>::max();
+    EXPECT_EQ(zero_bits(5, "bits"), BitVector(5, false));
+    // The bits of 2^63 - 1 qubits: the count fits 64 bits, the word count a vector rounds it to does not.
+    EXPECT_THROW(zero_bits(largest - 1, "bits"), SizeOverflow);
+    EXPECT_THROW(PackedBits(uint64_t{1} << 40, uint64_t{1} << 40), SizeOverflow);
+    EXPECT_THROW(PackedBits(2, largest), SizeOverflow);
 }
 
 TEST(RowOp, AddsOneRowIntoAnother) {

@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstdint>
 
+#include "core/platform/cancellation.h"
 #include "core/structures/clifford_circuit.h"
 
 namespace checkpicker {
@@ -33,6 +34,7 @@ void conjugate_with_inverse(P &paulis, const CliffordGate &gate) {
 template <PauliLike P>
 void conjugate_with_circuit(P &paulis, const CliffordCircuit &circuit) {
     for (const CliffordGate &gate : circuit.gates) {
+        poll_cancellation();
         paulis.conjugate_with_gate(gate);
     }
 }
@@ -41,6 +43,7 @@ void conjugate_with_circuit(P &paulis, const CliffordCircuit &circuit) {
 template <PauliLike P>
 void conjugate_with_circuit_inverse(P &paulis, const CliffordCircuit &circuit) {
     for (auto gate = circuit.gates.rbegin(); gate != circuit.gates.rend(); ++gate) {
+        poll_cancellation();
         conjugate_with_inverse(paulis, *gate);
     }
 }

@@ -1,10 +1,10 @@
 #include "core/structures/pauli_set.h"
 
-#include <limits>
-#include <stdexcept>
 #include <utility>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
+#include "core/platform/cancellation.h"
 
 namespace checkpicker {
 
@@ -88,17 +88,10 @@ PauliSet::PauliSet(uint64_t nqubits, uint64_t noperators, uint64_t words_per_row
     : nqubits_(nqubits), noperators_(noperators), words_per_row_(words_per_row), words_(nwords, 0) {}
 
 PauliSet PauliSet::new_empty(uint64_t nqubits, uint64_t noperators) {
-    constexpr uint64_t largest = std::numeric_limits<uint64_t>::max();
     const uint64_t words_per_row = noperators / 64 + 1;
-    if (nqubits > (largest - 1) / 2) {
-        throw std::length_error("too many qubits for a Pauli set");
-    }
-    const uint64_t nrows = 2 * nqubits + 1;
-    if (nrows > largest / words_per_row) {
-        throw std::length_error("too many qubits and operators for a Pauli set");
-    }
-    // Past this point the vector itself refuses sizes above its maximum (std::length_error).
-    return PauliSet(nqubits, noperators, words_per_row, nrows * words_per_row);
+    const uint64_t nrows = checked_add(checked_mul(2, nqubits, "Pauli set rows"), 1, "Pauli set rows");
+    const uint64_t nwords = checked_mul(nrows, words_per_row, "Pauli set words");
+    return PauliSet(nqubits, noperators, words_per_row, allocatable(nwords, sizeof(uint64_t), "Pauli set words"));
 }
 
 void PauliSet::set_entry(uint64_t op, uint64_t qubit, bool x, bool z) {
@@ -144,9 +137,12 @@ std::pair<bool, BitVector> PauliSet::get_as_vec_bool(uint64_t op) const {
 }
 
 std::vector<BitVector> PauliSet::get_columns() const {
+    // The set exists, so 2n fits; the columns together may still be too many bits.
+    allocatable_bits(checked_mul(noperators_, 2 * nqubits_, "Pauli set columns"), "Pauli set columns");
     std::vector<BitVector> columns;
     columns.reserve(noperators_);
     for (uint64_t op = 0; op < noperators_; ++op) {
+        poll_cancellation();
         columns.push_back(get_as_vec_bool(op).second);
     }
     return columns;

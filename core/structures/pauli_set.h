@@ -22,7 +22,7 @@ namespace checkpicker {
 // set as it was. Gate updates never allocate.
 class PauliSet {
    public:
-    // m identity operators with sign +. Sizes whose buffer cannot be represented throw std::length_error.
+    // m identity operators with sign +. Sizes whose buffer could never be held throw SizeOverflow.
     static PauliSet new_empty(uint64_t nqubits, uint64_t noperators);
 
     uint64_t nqubits() const { return nqubits_; }

@@ -4,12 +4,11 @@
 
 #include <functional>
 #include <limits>
-#include <new>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
 
 namespace checkpicker {
@@ -244,18 +243,13 @@ TEST(PauliSet, OutOfRangeIndexThrowsAndLeavesTheSetUnchanged) {
     }
 }
 
-TEST(PauliSet, UnrepresentableSizesThrowLengthError) {
+TEST(PauliSet, ImpossibleSizesAreRefusedBeforeAllocating) {
     constexpr uint64_t largest = std::numeric_limits<uint64_t>::max();
-    EXPECT_THROW(PauliSet::new_empty(largest, 0), std::length_error);
-    EXPECT_THROW(PauliSet::new_empty(uint64_t{1} << 63, 1), std::length_error);
-    EXPECT_THROW(PauliSet::new_empty(uint64_t{1} << 62, uint64_t{1} << 20), std::length_error);
-    // 2^61 bytes: representable, but beyond any address space.
-    try {
-        PauliSet::new_empty(0, largest);
-        ADD_FAILURE() << "a buffer of 2^61 bytes was allocated";
-    } catch (const std::bad_alloc &) {
-    } catch (const std::length_error &) {
-    }
+    EXPECT_THROW(PauliSet::new_empty(largest, 0), SizeOverflow);
+    EXPECT_THROW(PauliSet::new_empty(uint64_t{1} << 63, 1), SizeOverflow);
+    EXPECT_THROW(PauliSet::new_empty(uint64_t{1} << 62, uint64_t{1} << 20), SizeOverflow);
+    // 2^61 bytes: representable, but beyond the memory of any machine.
+    EXPECT_THROW(PauliSet::new_empty(0, largest), SizeOverflow);
 }
 
 }  // namespace

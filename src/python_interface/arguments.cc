@@ -9,10 +9,12 @@ namespace checkpicker::python {
 namespace {
 
 void assign_keyword(const Signature &signature, PyObject *name, PyObject *value, PyObject **slots) {
-    const char *text = PyUnicode_Check(name) ? PyUnicode_AsUTF8(name) : nullptr;
-    if (text == nullptr) {
-        PyErr_Clear();
+    if (!PyUnicode_Check(name)) {
         raise(PyExc_TypeError, "keywords must be strings");
+    }
+    const char *text = PyUnicode_AsUTF8(name);
+    if (text == nullptr) {
+        throw PythonErrorSet{};  // a name that UTF-8 cannot hold
     }
     for (size_t i = 0; i < signature.count; ++i) {
         if (std::strcmp(signature.parameter(i), text) == 0) {

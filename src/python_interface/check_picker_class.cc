@@ -2,6 +2,7 @@
 #include "src/python_interface/classes.h"
 #include "src/python_interface/method.h"
 #include "src/python_interface/wire_conversion.h"
+#include "src/python_interface/without_gil.h"
 #include "src/utils.h"
 
 namespace checkpicker::python {
@@ -56,7 +57,9 @@ PyObject *evaluate(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyOb
     static const Signature signature{"evaluate", {"vec"}};
     return shared_method<CheckPicker>(
         self, signature, args, nargs, kwnames,
-        [](const CheckPicker &picker, std::vector<bool> vec) { return picker.evaluate(vec); });
+        [](const CheckPicker &picker, std::vector<bool> vec) {
+            return without_gil([&] { return picker.evaluate(vec); });
+        });
 }
 
 PyObject *commit_check_bv(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
@@ -71,20 +74,22 @@ PyObject *set_support(PyObject *self, PyObject *const *args, Py_ssize_t nargs, P
     return exclusive_method<CheckPicker>(
         self, signature, args, nargs, kwnames,
         [](CheckPicker &picker, std::vector<Wire> wires, std::vector<uint8_t> paulis, std::optional<uint64_t> seed) {
-            picker.set_support(wires, paulis, seed);
+            without_gil([&] { picker.set_support(wires, paulis, seed); });
         });
 }
 
 PyObject *find_good_checks(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     static const Signature signature{"find_good_checks", {}};
-    return shared_method<CheckPicker>(self, signature, args, nargs, kwnames,
-                                      [](const CheckPicker &picker) { return picker.find_good_checks(); });
+    return shared_method<CheckPicker>(self, signature, args, nargs, kwnames, [](const CheckPicker &picker) {
+        return without_gil([&] { return picker.find_good_checks(); });
+    });
 }
 
 PyObject *get_uncovered_paulis(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     static const Signature signature{"get_uncovered_paulis", {}};
-    return shared_method<CheckPicker>(self, signature, args, nargs, kwnames,
-                                      [](const CheckPicker &picker) { return picker.get_uncovered_paulis(); });
+    return shared_method<CheckPicker>(self, signature, args, nargs, kwnames, [](const CheckPicker &picker) {
+        return without_gil([&] { return picker.get_uncovered_paulis(); });
+    });
 }
 
 PyObject *set_evaluation_data(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
@@ -98,8 +103,9 @@ PyObject *set_evaluation_data(PyObject *self, PyObject *const *args, Py_ssize_t 
 
 PyObject *get_current_energy(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     static const Signature signature{"get_current_energy", {}};
-    return shared_method<CheckPicker>(self, signature, args, nargs, kwnames,
-                                      [](const CheckPicker &picker) { return picker.get_current_energy(); });
+    return shared_method<CheckPicker>(self, signature, args, nargs, kwnames, [](const CheckPicker &picker) {
+        return without_gil([&] { return picker.get_current_energy(); });
+    });
 }
 
 constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;

@@ -89,6 +89,21 @@ void require_sequence(PyObject *object) {
     }
 }
 
+std::optional<uint64_t> reported_length(PyObject *object) {
+    const PySequenceMethods *sequence = Py_TYPE(object)->tp_as_sequence;
+    const PyMappingMethods *mapping = Py_TYPE(object)->tp_as_mapping;
+    const bool has_length = (sequence != nullptr && sequence->sq_length != nullptr) ||
+                            (mapping != nullptr && mapping->mp_length != nullptr);
+    if (!has_length) {
+        return std::nullopt;
+    }
+    const Py_ssize_t length = PyObject_Size(object);
+    if (length < 0) {
+        throw PythonErrorSet{};
+    }
+    return static_cast<uint64_t>(length);
+}
+
 std::vector<uint8_t> FromPython<std::vector<uint8_t>>::convert(PyObject *object) {
     if (PyBytes_Check(object)) {
         auto *data = reinterpret_cast<const uint8_t *>(PyBytes_AS_STRING(object));

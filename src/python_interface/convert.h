@@ -2,6 +2,7 @@
 // kind; compound kinds are composed from the simple ones.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,16 +74,17 @@ struct FromPython<std::optional<T>> {
 // Any object of the sequence protocol except a str, taken item by item in iteration order.
 void require_sequence(PyObject *object);
 
+// The length an object reports through __len__, when its type has one (a caller's exception in it
+// propagates); none otherwise.
+std::optional<uint64_t> reported_length(PyObject *object);
+
 template <class T>
 std::vector<T> sequence_from_python(PyObject *object) {
     require_sequence(object);
     std::vector<T> items;
-    Py_ssize_t size_hint = PySequence_Size(object);
-    if (size_hint > 0) {
-        items.reserve(static_cast<size_t>(size_hint));
-    } else if (size_hint < 0) {
-        PyErr_Clear();
-    }
+    // Only a hint, which may lie: a reservation no larger than a modest list's.
+    constexpr uint64_t largest_reservation = uint64_t{1} << 16;
+    items.reserve(std::min(reported_length(object).value_or(0), largest_reservation));
     Owned iterator = check(PyObject_GetIter(object));
     while (Owned item{PyIter_Next(iterator.get())}) {
         items.push_back(from_python<T>(item.get()));

@@ -3,7 +3,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/checked_size.h"
 #include "core/errors.h"
+#include "core/platform/cancellation.h"
 
 namespace checkpicker::python {
 
@@ -32,6 +34,11 @@ void set_python_error_for_current_exception() {
         throw;
     } catch (const PythonErrorSet &) {
         // Already set by the C API.
+    } catch (const Cancelled &) {
+        // The signal handler's exception, set when the stop check ran it.
+        if (!PyErr_Occurred()) {
+            PyErr_SetNone(PyExc_KeyboardInterrupt);
+        }
     } catch (const FatalError &error) {
         PyObject *type = fatal_error_type();
         const std::string &message = error.message();
@@ -41,6 +48,8 @@ void set_python_error_for_current_exception() {
         }
     } catch (const std::bad_alloc &) {
         PyErr_NoMemory();
+    } catch (const SizeOverflow &error) {
+        PyErr_SetString(PyExc_MemoryError, error.what());
     } catch (const std::length_error &) {
         PyErr_NoMemory();  // a container larger than memory could ever hold
     } catch (const std::exception &error) {

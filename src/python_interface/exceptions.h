@@ -1,6 +1,7 @@
 // How failures cross the boundary: C++ exceptions in, Python exceptions out.
 #pragma once
 
+#include "core/platform/exception_warmup.h"
 #include "src/python_interface/owned.h"
 
 namespace checkpicker::python {
@@ -25,6 +26,8 @@ void add_note_to_python_error(const char *note);
 template <class Body>
 PyObject *guarded(Body &&body) noexcept {
     try {
+        // A Python thread's first call comes before any memory runs out.
+        warm_up_exceptions_on_this_thread();
         return body();
     } catch (...) {
         set_python_error_for_current_exception();

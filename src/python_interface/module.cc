@@ -1,4 +1,5 @@
 // The extension module _internal_r: multi-phase initialisation registering the three classes.
+#include "core/platform/exception_warmup.h"
 #include "src/python_interface/classes.h"
 
 namespace checkpicker::python {
@@ -19,6 +20,8 @@ int exec_module(PyObject *module) {
         PyErr_Format(PyExc_TypeError, "expected a module, got %s", Py_TYPE(module)->tp_name);
         return -1;
     }
+    // So that running out of memory later is a MemoryError, not an abort.
+    warm_up_exceptions_on_this_thread();
     if (add_class<CheckPicker>(module) < 0 || add_class<Metric>(module) < 0 || add_class<NoiseModel>(module) < 0) {
         return -1;
     }

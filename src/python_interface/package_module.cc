@@ -8,6 +8,7 @@
 #include "src/python_interface/classes.h"
 #include "src/python_interface/method.h"
 #include "src/python_interface/wire_conversion.h"
+#include "src/python_interface/without_gil.h"
 
 namespace checkpicker::python {
 
@@ -85,8 +86,9 @@ PyObject *error_generators(PyObject *, PyObject *const *args, Py_ssize_t nargs, 
             const std::vector<UNoiseModel> models = internal_noise_models(noise_models);
             const Coverage coverage(picker.value().circuit, models);
             std::vector<std::pair<GeneratorEntries, double>> generators;
-            for (const ErrorGenerator &generator :
-                 engine_refusals_as_value_errors([&] { return coverage.get_generator_errors(); })) {
+            const std::vector<ErrorGenerator> expanded = engine_refusals_as_value_errors(
+                [&] { return without_gil([&] { return coverage.get_generator_errors(); }); });
+            for (const ErrorGenerator &generator : expanded) {
                 GeneratorEntries entries(generator.pauli.begin(), generator.pauli.end());
                 generators.emplace_back(std::move(entries), generator.rate);
             }
@@ -104,8 +106,9 @@ PyObject *sample_post_selection(PyObject *, PyObject *const *args, Py_ssize_t na
                              Coverage coverage(value.circuit, models);
                              coverage.set_check_cumulants(value.check_qubits, value.virtual_zs);
                              coverage.set_logical_cumulants(value.stabilizer_group.rows, value.measured_qubits);
-                             return engine_refusals_as_value_errors(
-                                 [&] { return coverage.approximate_psr_ler(nshots, seed); });
+                             return engine_refusals_as_value_errors([&] {
+                                 return without_gil([&] { return coverage.approximate_psr_ler(nshots, seed); });
+                             });
                          });
 }
 
@@ -120,24 +123,28 @@ Owned make_internal_instance(T value) {
     return object;
 }
 
+// Every candidate of the picker's decoder with its energy, committed.
+std::vector<std::pair<CheckPicker, double>> scored_candidates(const CheckPicker &picker) {
+    std::vector<std::pair<CheckPicker, double>> scored;
+    const CheckDecoder &decoder = require(picker.decoder, "support (set_support)");
+    for (const SparsePauli &candidate : decoder.find_checks()) {
+        const CheckEvaluator &scorer = require(picker.evaluator, "evaluation data (set_evaluation_data)");
+        std::vector<uint64_t> vzs =
+            picker.measured_qubits.empty() ? std::vector<uint64_t>{} : scorer.compute_vzs(candidate);
+        const double energy = scorer.evaluate(candidate, vzs).value;
+        scored.emplace_back(picker.commit_check(candidate, std::move(vzs)), energy);
+    }
+    return scored;
+}
+
 // Every candidate of the picker's decoder, scored and committed, in the decoder's order: what the
 // search compares before it keeps the best.
 PyObject *candidate_checks(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     static const Signature signature{"candidate_checks", {"picker"}};
     return static_method(signature, args, nargs, kwnames, [](InternalValue<CheckPicker> picker) {
         const CheckPicker &value = picker.value();
-        std::vector<std::pair<CheckPicker, double>> committed = engine_refusals_as_value_errors([&] {
-            std::vector<std::pair<CheckPicker, double>> scored;
-            const CheckDecoder &decoder = require(value.decoder, "support (set_support)");
-            for (const SparsePauli &candidate : decoder.find_checks()) {
-                const CheckEvaluator &scorer = require(value.evaluator, "evaluation data (set_evaluation_data)");
-                std::vector<uint64_t> vzs =
-                    value.measured_qubits.empty() ? std::vector<uint64_t>{} : scorer.compute_vzs(candidate);
-                const double energy = scorer.evaluate(candidate, vzs);
-                scored.emplace_back(value.commit_check(candidate, std::move(vzs)), energy);
-            }
-            return scored;
-        });
+        std::vector<std::pair<CheckPicker, double>> committed =
+            engine_refusals_as_value_errors([&] { return without_gil([&] { return scored_candidates(value); }); });
         Owned list = check(PyList_New(static_cast<Py_ssize_t>(committed.size())));
         for (size_t i = 0; i < committed.size(); ++i) {
             Owned pair = check(PyTuple_New(2));

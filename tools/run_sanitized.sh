@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the sanitizer variant (AddressSanitizer and UndefinedBehaviorSanitizer; with clang also the
+# unsigned overflow checks, which GCC does not offer) and runs under it the C++ unit tests, the
+# Python tests and the API fuzz with huge qubit counts (FUZZ_CALLS calls, 100 000 by default).
+# Extra arguments go to pytest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+python=$(python3 -c 'import sys; print(sys.executable)')
+# What the tests need, without building the regular module.
+"$python" -m pip install --quiet $("$python" -c \
+    'import tomllib; print(" ".join(tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["test"]))')
+
+if command -v clang++ >/dev/null; then
+    compiler=clang++
+    runtime=$(clang++ -print-file-name=libclang_rt.asan-x86_64.so)
+else
+    echo "NOTE: clang++ not found (Debian: clang); GCC builds without -fsanitize=unsigned-integer-overflow"
+    compiler=g++
+    runtime=$(g++ -print-file-name=libasan.so)
+fi
+
+build=build/sanitized
+CXX=$compiler cmake -S . -B "$build" -G Ninja -DCHECKPICKER_TESTS=ON -DCHECKPICKER_SANITIZE=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython_EXECUTABLE="$python" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+# Python itself is not built with the sanitizers: their runtime is loaded first, leaks (the
+# interpreter's own) are not reported, and an error aborts, so that the fuzz counts it as a crash.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:abort_on_error=1
+
+"$build/unit_tests" --gtest_brief=1
+
+status=0
+LD_PRELOAD="$runtime" PYTHONPATH="$PWD/$build:$PWD/python" CHECKPICKER_TESTING_MODULE_DIR="$PWD/$build/testing_module" \
+    "$python" -m pytest -p no:cacheprovider "$@" || status=$?
+
+LD_PRELOAD="$runtime" PYTHONPATH="$PWD/$build:$PWD/python" \
+    "$python" tools/fuzz_api.py --calls "${FUZZ_CALLS:-100000}" --logs build/fuzz-logs-sanitized || status=$?
+exit "$status"
