@@ -5,7 +5,8 @@ import importlib
 
 import pytest
 
-MODULES = ["checkpicker", "checkpicker.noise", "checkpicker.protect", "checkpicker.stim_circuits"]
+MODULES = ["checkpicker", "checkpicker.noise", "checkpicker.noise_data", "checkpicker.protect",
+           "checkpicker.stim_circuits"]
 
 
 @pytest.mark.parametrize("name", MODULES)

@@ -10,8 +10,9 @@
 from .noise import Noise, noise_models
 from .protect import protect
 from .protection import Check, CheckLetter, Estimate, Protection
+from .qiskit_circuits import from_qasm, from_qiskit, to_qasm, to_qiskit
 from .sampling import Rates
-from .stim_circuits import Circuit, from_stim, to_stim
+from .stim_circuits import Circuit, as_circuit, from_stim, to_stim
 from .supports import every_wire
 from .sweep import TaskResult, iter_sweep, sweep
 from .sweep_tasks import SweepTask
@@ -20,5 +21,6 @@ __version__ = "0.1.0"
 
 __all__ = [
     "Check", "CheckLetter", "Circuit", "Estimate", "Noise", "Protection", "Rates", "SweepTask", "TaskResult",
-    "every_wire", "from_stim", "iter_sweep", "noise_models", "protect", "sweep", "to_stim",
+    "as_circuit", "every_wire", "from_qasm", "from_qiskit", "from_stim", "iter_sweep", "noise_models", "protect",
+    "sweep", "to_qasm", "to_qiskit", "to_stim",
 ]

@@ -6,7 +6,7 @@ import dataclasses
 import itertools
 import math
 from collections.abc import Iterable, Sequence
-from typing import Callable, Literal, Union
+from typing import Callable, Literal
 
 import stim
 from _internal_r import CheckPicker, NoiseModel, PyMetric
@@ -18,12 +18,10 @@ from .noise import Noise, NoiseLike, noise_models
 from .progress import progress_bar
 from .protection import Check, CheckLetter, Protection, Stage
 from .seeds import derived_seeds
-from .stim_circuits import STIM_GATE_NAMES, Circuit, Gate, from_stim
+from .stim_circuits import STIM_GATE_NAMES, Circuit, CircuitLike, Gate, as_circuit
 from .stim_export import Readout, wire_qubit
 from .strategies import STRATEGIES, Rerank, Round, Strategy, sampled_rates, worth
 from .supports import SupportStrategy, every_wire
-
-CircuitLike = Union[stim.Circuit, Circuit, Sequence[Gate]]
 
 _METRICS = {"gamma": PyMetric.gamma, "balanced_gamma": PyMetric.balanced_gamma}
 
@@ -100,7 +98,7 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     >>> protection.circuit.num_detectors
     2
     """
-    parsed = _as_circuit(circuit)
+    parsed = as_circuit(circuit)
     auto = checks == "auto"
     count = _check_count("max_checks", max_checks) if auto else _check_count("checks", checks)
     if not (isinstance(shot_price, (int, float)) and not isinstance(shot_price, bool) and shot_price >= 0):
@@ -194,19 +192,6 @@ def _strategy(strategy: str | Strategy, shot_price: float) -> Strategy:
     if not callable(strategy):
         raise TypeError(f"strategy must be a name or a callable, got {type(strategy).__name__}")
     return strategy
-
-
-def _as_circuit(circuit: CircuitLike) -> Circuit:
-    if isinstance(circuit, stim.Circuit):
-        return from_stim(circuit)
-    if isinstance(circuit, Circuit):
-        return circuit
-    if isinstance(circuit, (str, bytes)) or not isinstance(circuit, Sequence):
-        raise TypeError(f"circuit must be a stim.Circuit, a checkpicker.Circuit or a list of (name, qubits), "
-                        f"got {type(circuit).__name__}")
-    gates = list(circuit)
-    nqubits = 1 + max((q for _, qubits in gates for q in qubits if isinstance(q, int)), default=-1)
-    return Circuit(gates, nqubits)
 
 
 def _check_count(name: str, value: object) -> int:

@@ -15,6 +15,7 @@ import operator
 import types
 import warnings
 from collections.abc import Iterable, Mapping, Sequence
+from typing import Union
 
 import stim
 
@@ -356,3 +357,22 @@ def to_stim(circuit: Circuit | Sequence[Gate], measured: Iterable[int] | None = 
     if circuit.measured:
         result.append("M", circuit.measured)
     return result
+
+
+#: What the package accepts wherever it asks for a circuit.
+CircuitLike = Union[stim.Circuit, Circuit, Sequence[Gate]]
+
+
+def as_circuit(circuit: CircuitLike) -> Circuit:
+    """A `Circuit` from any of the accepted forms: a stim circuit (`from_stim`), a `Circuit`, or the
+    list form (its qubit count one more than the largest qubit, nothing measured)."""
+    if isinstance(circuit, stim.Circuit):
+        return from_stim(circuit)
+    if isinstance(circuit, Circuit):
+        return circuit
+    if isinstance(circuit, (str, bytes)) or not isinstance(circuit, Sequence):
+        raise TypeError(f"circuit must be a stim.Circuit, a checkpicker.Circuit or a list of (name, qubits), "
+                        f"got {type(circuit).__name__}")
+    gates = list(circuit)
+    nqubits = 1 + max((q for _, qubits in gates for q in qubits if isinstance(q, int)), default=-1)
+    return Circuit(gates, nqubits)

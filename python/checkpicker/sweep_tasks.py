@@ -11,9 +11,8 @@ from typing import Any, Literal, Union
 
 from .noise import Noise
 from .noise_data import noise_to_data
-from .protect import CircuitLike, _as_circuit
 from .seeds import derived_seeds
-from .stim_circuits import Circuit
+from .stim_circuits import Circuit, CircuitLike, as_circuit
 from .strategies import STRATEGIES
 
 #: The decoder column of the output rows: shots are post-selected on the checks' detectors.
@@ -95,7 +94,7 @@ def prepare(task: SweepTask, sweep_seed: int | None = None) -> PreparedTask:
     check_seed(task.seed)
     if task.name is not None and not isinstance(task.name, str):
         raise TypeError(f"name must be a text, got {type(task.name).__name__}")
-    circuit = circuit_to_data(_as_circuit(task.circuit))
+    circuit = circuit_to_data(as_circuit(task.circuit))
     noise = noise_to_data(_as_noise(task.noise))
     identity = {"circuit": circuit, "noise": noise, "checks": task.checks, "strategy": task.strategy}
     strong_id = hashlib.sha256(_canonical_json(identity).encode()).hexdigest()
