@@ -1,6 +1,7 @@
 """The `checkpicker` command: what it writes, and what it says to bad command lines and files."""
 
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -8,21 +9,11 @@ import sys
 import pytest
 import stim
 
-from checkpicker.cli import main
+from command_line import run
 
 EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
 GHZ = EXAMPLES / "ghz_scrambled.stim"
 NOISE = "depolarizing=2e-3,readout=1e-2"
-
-
-def run(capsys, *argv):
-    """(exit status, standard output, standard error) of the command run in this process."""
-    try:
-        status = main(list(argv))
-    except SystemExit as exit_:
-        status = exit_.code
-    captured = capsys.readouterr()
-    return status, captured.out, captured.err
 
 
 def test_protect_writes_a_protected_circuit_whose_checks_read_zero(capsys, tmp_path):
@@ -95,7 +86,7 @@ def test_bad_command_lines_and_files(capsys, tmp_path):
         got, _, err = run(capsys, *argv)
         assert got == status, (argv, err)
         assert len(err.strip().splitlines()) <= 1, (argv, err)
-        assert pytest.importorskip("re").search(message, err.strip()), (argv, err)
+        assert re.search(message, err.strip()), (argv, err)
 
 
 def test_help_explains_every_option_with_an_example(capsys):

@@ -12,7 +12,7 @@ import time
 import pytest
 
 from checkpicker import Circuit, to_stim
-from checkpicker.cli import main
+from command_line import run
 from stim_oracle import random_circuit
 
 NOISE = "depolarizing=1e-3,readout=1e-2"
@@ -104,15 +104,6 @@ def test_a_sweep_stopped_midway_and_run_again_has_every_task_once_with_its_shots
     assert len(stats) == 16 and {stat.shots for stat in stats} == {SLOW_SHOTS}
     assert {(stat.json_metadata["circuit"], stat.json_metadata["checks"]) for stat in stats} == {
         (f"c{index}.stim", checks) for index in range(8) for checks in CHECKS}
-
-
-def run(capsys, *argv):
-    try:
-        status = main(list(argv))
-    except SystemExit as exit_:
-        status = exit_.code
-    captured = capsys.readouterr()
-    return status, captured.out, captured.err
 
 
 def test_a_sweep_then_its_plot(capsys, circuits, tmp_path):
