@@ -89,7 +89,7 @@ def test_ctrl_c_stops_a_long_call_within_a_second_and_changes_nothing(circuit, n
     picker = measured_picker(circuit, metric)
     dimension = picker.get_dimension()
     returned = []
-    with sigint_from_another_thread(0.3) as sent:
+    with sigint_from_another_thread(0.1) as sent:
         with pytest.raises(KeyboardInterrupt):
             returned.append(call(picker))
         stopped = time.monotonic()
@@ -115,7 +115,7 @@ def test_other_threads_run_during_a_long_call_and_cannot_change_its_picker(circu
     worker.start()
     while "start" not in span:
         time.sleep(0.001)
-    time.sleep(0.2)
+    time.sleep(0.05)
     # Reading alongside is allowed; changing is refused while the other thread reads.
     assert picker.get_dimension() > 0
     with pytest.raises(RuntimeError):
