@@ -9,11 +9,11 @@
 #include <tuple>
 #include <vector>
 
-#include "core/structures/pauli_set.h"
-#include "src/pauli_propagator.h"
-#include "src/python_interface/method.h"
-#include "src/python_interface/wire_conversion.h"
-#include "tests/internal_testing/testing_module.h"
+#include "checkpicker/pauli/pauli_set.h"
+#include "checkpicker/pauli/pauli_propagator.h"
+#include "checkpicker/py/method.h"
+#include "checkpicker/py/wire_conversion.h"
+#include "testing_module.h"
 
 namespace checkpicker::python {
 
