@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "checkpicker/util/errors.h"
 #include "checkpicker/pauli/sparse_pauli.h"
+#include "checkpicker/util/errors.h"
 
 namespace checkpicker::testing {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "checkpicker/util/errors.h"
 #include "checkpicker/f2/information_set_decoding.h"
 #include "checkpicker/pauli/pauli_propagator.h"
+#include "checkpicker/util/errors.h"
 
 namespace checkpicker {
 
@@ -13,9 +13,7 @@ CheckDecoder CheckDecoder::create(const CliffordCircuit &circuit, const std::vec
                                   const std::vector<PauliLetter> &letters,
                                   const std::vector<uint64_t> &measured_qubits,
                                   const StabilizerGroup &stabilizer_group, std::optional<uint64_t> seed) {
-    if (!stabilizer_group.empty() && !measured_qubits.empty()) {
-        throw FatalError("Cannot have both non trivial stabilizer group and set of measurements");
-    }
+    require_stabilizers_or_measurements(stabilizer_group, measured_qubits);
     BitMatrix matrix = PauliPropagator(circuit).propagate_paulis_from_wires(wires, letters);
     if (!stabilizer_group.empty()) {
         matrix = mult_f2(matrix, stabilizer_group.get_nullspace());

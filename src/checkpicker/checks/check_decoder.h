@@ -5,13 +5,13 @@
 #include <optional>
 #include <vector>
 
-#include "checkpicker/util/random.h"
-#include "checkpicker/f2/linear_algebra.h"
-#include "checkpicker/circuit/clifford_circuit.h"
 #include "checkpicker/checks/check_group.h"
-#include "checkpicker/pauli/sparse_pauli.h"
 #include "checkpicker/checks/stabilizer_group.h"
+#include "checkpicker/circuit/clifford_circuit.h"
 #include "checkpicker/circuit/wire.h"
+#include "checkpicker/f2/linear_algebra.h"
+#include "checkpicker/pauli/sparse_pauli.h"
+#include "checkpicker/util/random.h"
 
 namespace checkpicker {
 

@@ -1,9 +1,7 @@
 #include "checkpicker/checks/check_evaluator.h"
 
-#include "checkpicker/util/errors.h"
-#include "checkpicker/pauli/pauli_like.h"
-#include "checkpicker/pauli/pauli_set.h"
-#include "checkpicker/circuit/check_gadget.h"
+#include "checkpicker/checks/check_gadget.h"
+#include "checkpicker/checks/virtual_zs.h"
 #include "checkpicker/evaluation/check_coverage.h"
 
 namespace checkpicker {
@@ -36,21 +34,7 @@ double CheckEvaluator::get_current_energy() const {
 }
 
 std::vector<uint64_t> CheckEvaluator::compute_vzs(const SparsePauli &check) const {
-    const CliffordCircuit trial = add_check_no_allocate(circuit, check, ancilla);
-    PauliSet observable = PauliSet::new_empty(trial.nqubits, 1);
-    observable.set_entry(0, ancilla, false, true);
-    conjugate_with_circuit(observable, trial);
-    const BitVector bits = observable.get_as_vec_bool(0).second;
-    std::vector<uint64_t> vzs;
-    for (uint64_t qubit = 0; qubit < trial.nqubits; ++qubit) {
-        if (qubit != ancilla && bits[qubit]) {
-            throw FatalError("Unexpected X component in forward propagatated check in the presence of measured qubits.");
-        }
-        if (bits[trial.nqubits + qubit]) {
-            vzs.push_back(qubit);
-        }
-    }
-    return vzs;
+    return virtual_zs_of(add_check_no_allocate(circuit, check, ancilla), ancilla);
 }
 
 }  // namespace checkpicker

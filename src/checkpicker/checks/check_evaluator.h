@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "checkpicker/f2/linear_algebra.h"
 #include "checkpicker/circuit/clifford_circuit.h"
 #include "checkpicker/evaluation/metric.h"
+#include "checkpicker/f2/linear_algebra.h"
 #include "checkpicker/noise/noise_model.h"
 #include "checkpicker/pauli/sparse_pauli.h"
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "checkpicker/util/errors.h"
 #include "checkpicker/test_helpers.h"
+#include "checkpicker/util/errors.h"
 
 namespace checkpicker {
 namespace {

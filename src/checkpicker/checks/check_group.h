@@ -5,11 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "checkpicker/f2/linear_algebra.h"
-#include "checkpicker/circuit/clifford_circuit.h"
-#include "checkpicker/pauli/sparse_pauli.h"
 #include "checkpicker/checks/stabilizer_group.h"
+#include "checkpicker/checks/support.h"
+#include "checkpicker/circuit/clifford_circuit.h"
 #include "checkpicker/circuit/wire.h"
+#include "checkpicker/f2/linear_algebra.h"
+#include "checkpicker/pauli/sparse_pauli.h"
 
 namespace checkpicker {
 
@@ -21,15 +22,6 @@ struct Check {
 
     friend bool operator==(const Check &, const Check &) = default;
 };
-
-// A letter allowed on a wire of the support.
-using Label = std::pair<Wire, PauliLetter>;
-
-// Every (wire, letter) pair, wire-major: label i·P + j is (wires[i], letters[j]), repeats included.
-std::vector<Label> support_labels(const std::vector<Wire> &wires, const std::vector<PauliLetter> &letters);
-
-// The final Z of every measured qubit moved back to the circuit input, in bit-vector form (signs dropped).
-BitMatrix back_propagate_measurements(const CliffordCircuit &circuit, const std::vector<uint64_t> &measured_qubits);
 
 // The checks on a support whose outcome is fixed without errors: products of support labels and
 // final Z measurements whose operator at the circuit input is the identity, or an element of the

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "checkpicker/util/errors.h"
 #include "checkpicker/checks/check_group.test.h"
 #include "checkpicker/test_helpers.h"
+#include "checkpicker/util/errors.h"
 
 namespace checkpicker {
 namespace {

@@ -11,15 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "checkpicker/f2/linear_algebra.h"
+#include "checkpicker/checks/check_gadget.h"
+#include "checkpicker/checks/stabilizer_group.h"
 #include "checkpicker/circuit/clifford_circuit.h"
+#include "checkpicker/circuit/wire.h"
+#include "checkpicker/circuit/wire_queries.h"
+#include "checkpicker/f2/linear_algebra.h"
 #include "checkpicker/pauli/pauli_like.h"
 #include "checkpicker/pauli/pauli_set.h"
-#include "checkpicker/circuit/check_gadget.h"
 #include "checkpicker/pauli/sparse_pauli.h"
-#include "checkpicker/checks/stabilizer_group.h"
-#include "checkpicker/circuit/wire_queries.h"
-#include "checkpicker/circuit/wire.h"
 
 namespace checkpicker::check_space_testing {
 

@@ -4,13 +4,14 @@
 #include <limits>
 #include <utility>
 
+#include "checkpicker/checks/check_gadget.h"
+#include "checkpicker/circuit/wire_queries.h"
+#include "checkpicker/pauli/check_operators.h"
+#include "checkpicker/pauli/pauli_propagator.h"
+#include "checkpicker/pauli/stabilizer_text.h"
+#include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/checked_size.h"
 #include "checkpicker/util/errors.h"
-#include "checkpicker/util/cancellation.h"
-#include "checkpicker/circuit/check_gadget.h"
-#include "checkpicker/pauli/stabilizer_text.h"
-#include "checkpicker/pauli/pauli_propagator.h"
-#include "checkpicker/circuit/wire_queries.h"
 
 namespace checkpicker {
 
@@ -32,9 +33,7 @@ CheckPicker CheckPicker::create(const CircuitList &circuit, std::optional<uint64
     picker.measured_qubits = std::move(measured_qubits).value_or(QubitList{});
     picker.check_qubits = std::move(check_qubits).value_or(QubitList{});
     picker.virtual_zs = std::move(virtual_zs).value_or(std::vector<QubitList>{});
-    if (!picker.measured_qubits.empty() && !picker.stabilizer_group.empty()) {
-        throw FatalError("Cannot have both non trivial stabilizer group and set of measurements");
-    }
+    require_stabilizers_or_measurements(picker.stabilizer_group, picker.measured_qubits);
     return picker;
 }
 
@@ -131,7 +130,7 @@ CheckPicker CheckPicker::commit_check(const SparsePauli &check, std::vector<uint
 }
 
 std::vector<std::pair<Wire, PauliLetter>> CheckPicker::get_uncovered_paulis() const {
-    const std::vector<SparsePauli> cumulants = PauliPropagator(circuit).get_check_cumulants(check_qubits, virtual_zs);
+    const std::vector<SparsePauli> cumulants = get_check_cumulants(circuit, check_qubits, virtual_zs);
     std::vector<std::pair<Wire, PauliLetter>> uncovered;
     // At least three letters on the input wire of every qubit.
     reserve_checked(uncovered, checked_mul(3, circuit.nqubits, "uncovered Paulis"), "uncovered Paulis");

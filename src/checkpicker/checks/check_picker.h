@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "checkpicker/circuit/clifford_circuit.h"
 #include "checkpicker/checks/check_decoder.h"
 #include "checkpicker/checks/check_evaluator.h"
 #include "checkpicker/checks/check_group.h"
+#include "checkpicker/checks/stabilizer_group.h"
+#include "checkpicker/circuit/clifford_circuit.h"
+#include "checkpicker/circuit/wire.h"
 #include "checkpicker/evaluation/metric.h"
 #include "checkpicker/noise/noise_model.h"
 #include "checkpicker/pauli/sparse_pauli.h"
-#include "checkpicker/checks/stabilizer_group.h"
-#include "checkpicker/circuit/wire.h"
 
 namespace checkpicker {
 

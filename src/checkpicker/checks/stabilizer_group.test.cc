@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "checkpicker/util/errors.h"
 #include "checkpicker/pauli/stabilizer_text.h"
+#include "checkpicker/util/errors.h"
 
 namespace checkpicker {
 namespace {

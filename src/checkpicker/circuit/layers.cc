@@ -4,8 +4,8 @@
 #include <deque>
 #include <string>
 
-#include "checkpicker/util/errors.h"
 #include "checkpicker/util/cancellation.h"
+#include "checkpicker/util/errors.h"
 
 namespace checkpicker {
 

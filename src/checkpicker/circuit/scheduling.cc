@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "checkpicker/circuit/wire_queries.h"
+#include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/checked_size.h"
 #include "checkpicker/util/errors.h"
-#include "checkpicker/util/cancellation.h"
-#include "checkpicker/circuit/wire_queries.h"
 
 namespace checkpicker {
 
@@ -36,7 +36,9 @@ std::unordered_map<Wire, double> get_alap_delays(const CliffordCircuit &circuit)
     uint64_t named = 0;
     for (uint64_t after = circuit.gates.size(); after > 0; --after) {
         const uint64_t g = after - 1;
-        for (uint64_t q : get_qbits(circuit.gates[g])) {
+        const CliffordGate &gate = circuit.gates[g];
+        for (uint64_t k = 0; k < gate.arity(); ++k) {
+            const uint64_t q = gate.qubit_at(k);
             check_index(q, circuit.nqubits);
             named = std::max(named, q + 1);
         }
@@ -48,20 +50,19 @@ std::unordered_map<Wire, double> get_alap_delays(const CliffordCircuit &circuit)
         const uint64_t g = after - 1;
         poll_cancellation();
         const CliffordGate &gate = circuit.gates[g];
-        const std::vector<uint64_t> qubits = get_qbits(gate);
         double end = 0.0;
-        for (uint64_t q : qubits) {
-            end = std::max(end, at(times, q));
+        for (uint64_t k = 0; k < gate.arity(); ++k) {
+            end = std::max(end, at(times, gate.qubit_at(k)));
         }
-        for (uint64_t k = 0; k < qubits.size(); ++k) {
-            const double wait = end - times[qubits[k]];
+        for (uint64_t k = 0; k < gate.arity(); ++k) {
+            const double wait = end - times[gate.qubit_at(k)];
             if (wait > 0.0) {
                 delays.emplace(Wire::after_gate(g, k), wait);
             }
         }
         const double start = end + gate_duration(gate.kind);
-        for (uint64_t q : qubits) {
-            times[q] = start;
+        for (uint64_t k = 0; k < gate.arity(); ++k) {
+            times[gate.qubit_at(k)] = start;
         }
     }
     return delays;

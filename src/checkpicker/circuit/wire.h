@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "checkpicker/circuit/clifford_circuit.h"
+#include "checkpicker/util/hash.h"
 
 namespace checkpicker {
 
@@ -42,6 +43,6 @@ template <>
 struct std::hash<checkpicker::Wire> {
     size_t operator()(const checkpicker::Wire &wire) const {
         const uint64_t gate = wire.is_input() ? ~uint64_t{0} : wire.gate();
-        return std::hash<uint64_t>{}(gate * 0x9E3779B97F4A7C15ull ^ wire.position());
+        return checkpicker::hash_mix(gate, wire.position());
     }
 };

@@ -9,13 +9,6 @@ uint64_t position_of(const CliffordGate &gate, uint64_t q) { return gate.first =
 
 }  // namespace
 
-std::vector<uint64_t> get_qbits(const CliffordGate &gate) {
-    if (gate.is_two_qubit()) {
-        return {gate.first, gate.second};
-    }
-    return {gate.first};
-}
-
 std::vector<Wire> get_wires(const CliffordGate &gate, uint64_t g) {
     std::vector<Wire> wires;
     for (uint64_t k = 0; k < gate.arity(); ++k) {

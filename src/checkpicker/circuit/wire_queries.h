@@ -9,9 +9,6 @@
 
 namespace checkpicker {
 
-// The operands of a gate in operand order.
-std::vector<uint64_t> get_qbits(const CliffordGate &gate);
-
 // The wires that start at gate number g: one per operand.
 std::vector<Wire> get_wires(const CliffordGate &gate, uint64_t g);
 

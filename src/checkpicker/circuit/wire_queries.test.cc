@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "checkpicker/util/errors.h"
-#include "checkpicker/pauli/sparse_pauli.h"
 
 namespace checkpicker {
 namespace {
@@ -35,36 +34,12 @@ TEST(Wires, QubitOfAWire) {
 }
 
 TEST(Wires, GateQubitsAndWires) {
-    EXPECT_EQ(get_qbits(CliffordGate::cnot(4, 2)), (std::vector<uint64_t>{4, 2}));
-    EXPECT_EQ(get_qbits(CliffordGate::sqrt_x(3)), (std::vector<uint64_t>{3}));
+    const CliffordGate cnot = CliffordGate::cnot(4, 2), sqrt_x = CliffordGate::sqrt_x(3);
+    EXPECT_EQ((std::vector<uint64_t>{cnot.qubit_at(0), cnot.qubit_at(1)}), (std::vector<uint64_t>{4, 2}));
+    EXPECT_EQ(sqrt_x.arity(), 1u);
+    EXPECT_EQ(sqrt_x.qubit_at(0), 3u);
     EXPECT_EQ(get_wires(CliffordGate::cz(1, 0), 7), (std::vector<Wire>{Wire::after_gate(7, 0), Wire::after_gate(7, 1)}));
     EXPECT_EQ(get_wires(CliffordGate::h(1), 2), (std::vector<Wire>{Wire::after_gate(2, 0)}));
-}
-
-TEST(SparsePauli, UpdateMultipliesLetters) {
-    const Wire w = Wire::after_gate(3, 1);
-    const std::vector<std::tuple<PauliLetter, PauliLetter, PauliLetter>> products = {
-        {1, 3, 2}, {1, 1, 0}, {2, 3, 1}, {1, 2, 3}, {0, 2, 2}, {3, 0, 3},
-    };
-    for (const auto &[first, second, result] : products) {
-        SparsePauli pauli;
-        pauli.update(w, first);
-        pauli.update(w, second);
-        EXPECT_EQ(pauli.get(w), result);
-        EXPECT_EQ(pauli.size(), result == 0 ? 0u : 1u);
-    }
-}
-
-TEST(SparsePauli, ResultDoesNotDependOnUpdateOrder) {
-    const std::vector<std::pair<Wire, PauliLetter>> updates = {
-        {Wire::input(0), 1}, {Wire::after_gate(0, 1), 3}, {Wire::input(0), 3}, {Wire::after_gate(0, 1), 3}, {Wire::input(2), 2}};
-    SparsePauli forward, backward;
-    for (const auto &[wire, letter] : updates) forward.update(wire, letter);
-    for (auto it = updates.rbegin(); it != updates.rend(); ++it) backward.update(it->first, it->second);
-    EXPECT_EQ(forward, backward);
-    EXPECT_EQ(forward.get(Wire::input(0)), 2);
-    EXPECT_EQ(forward.get(Wire::after_gate(0, 1)), 0);
-    EXPECT_EQ(forward.size(), 2u);
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <optional>
 #include <set>
 
-#include "checkpicker/util/errors.h"
-#include "checkpicker/util/cancellation.h"
 #include "checkpicker/evaluation/flip_masks.h"
 #include "checkpicker/evaluation/shot_sampler.h"
+#include "checkpicker/util/cancellation.h"
+#include "checkpicker/util/errors.h"
 
 namespace checkpicker {
 
@@ -15,14 +15,14 @@ Coverage::Coverage(const CliffordCircuit &circuit, const std::vector<UNoiseModel
     : circuit_(&circuit), noise_models_(&noise_models), propagator_(circuit) {}
 
 void Coverage::set_check_cumulants(const std::vector<uint64_t> &ancillas, const QubitLists &virtual_zs) {
-    for (BitVector &check : propagator_.check_operators(ancillas, virtual_zs)) {
+    for (BitVector &check : check_operators(circuit_->nqubits, ancillas, virtual_zs)) {
         checks_.push_back(std::move(check));
     }
 }
 
 void Coverage::set_logical_cumulants(const BitMatrix &stabilizers, const std::vector<uint64_t> &measured_qubits) {
     stabilizers_.insert(stabilizers_.end(), stabilizers.begin(), stabilizers.end());
-    for (BitVector &z : propagator_.check_operators(measured_qubits, std::nullopt)) {
+    for (BitVector &z : check_operators(circuit_->nqubits, measured_qubits, std::nullopt)) {
         measured_.push_back(std::move(z));
     }
 }

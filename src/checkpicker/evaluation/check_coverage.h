@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "checkpicker/f2/linear_algebra.h"
 #include "checkpicker/circuit/clifford_circuit.h"
-#include "checkpicker/noise/noise_model.h"
+#include "checkpicker/f2/linear_algebra.h"
+#include "checkpicker/noise/error_generators.h"
+#include "checkpicker/pauli/check_operators.h"
 #include "checkpicker/pauli/pauli_propagator.h"
 
 namespace checkpicker {

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "checkpicker/noise/noise_model.h"
+#include "checkpicker/noise/error_generators.h"
 #include "checkpicker/pauli/pauli_propagator.h"
 
 namespace checkpicker {

@@ -7,9 +7,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/checked_size.h"
 #include "checkpicker/util/errors.h"
-#include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/random.h"
 #include "checkpicker/util/worker_pool.h"
 

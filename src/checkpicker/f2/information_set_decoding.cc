@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "checkpicker/util/errors.h"
 #include "checkpicker/util/cancellation.h"
+#include "checkpicker/util/errors.h"
 
 namespace checkpicker {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "checkpicker/util/random.h"
 #include "checkpicker/f2/linear_algebra.h"
+#include "checkpicker/util/random.h"
 
 namespace checkpicker {
 

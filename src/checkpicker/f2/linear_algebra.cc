@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 
+#include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/checked_size.h"
 #include "checkpicker/util/errors.h"
-#include "checkpicker/util/cancellation.h"
 
 namespace checkpicker {
 

@@ -1,3 +1,5 @@
+#include "checkpicker/noise/error_generators.h"
+#include "checkpicker/noise/median_fallback.h"
 #include "checkpicker/noise/noise_model.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +8,8 @@
 #include <limits>
 #include <string>
 
-#include "checkpicker/util/errors.h"
 #include "checkpicker/evaluation/check_coverage.h"
+#include "checkpicker/util/errors.h"
 
 namespace checkpicker {
 

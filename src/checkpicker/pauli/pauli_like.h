@@ -6,8 +6,8 @@
 #include <concepts>
 #include <cstdint>
 
-#include "checkpicker/util/cancellation.h"
 #include "checkpicker/circuit/clifford_circuit.h"
+#include "checkpicker/util/cancellation.h"
 
 namespace checkpicker {
 

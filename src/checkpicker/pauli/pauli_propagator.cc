@@ -5,41 +5,12 @@
 #include <numeric>
 #include <utility>
 
+#include "checkpicker/pauli/pauli_set.h"
+#include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/checked_size.h"
 #include "checkpicker/util/errors.h"
-#include "checkpicker/util/cancellation.h"
-#include "checkpicker/pauli/pauli_set.h"
 
 namespace checkpicker {
-
-WireMasks::WireMasks(WireIndex wires, uint64_t noperators)
-    : wires_(std::move(wires)), noperators_(noperators), words_per_wire_(noperators / 64 + 1) {
-    const uint64_t words = checked_mul(checked_mul(2, wires_.size(), "wire mask words"), words_per_wire_,
-                                       "wire mask words");
-    words_.assign(allocatable(words, sizeof(uint64_t), "wire mask words"), 0);
-}
-
-std::span<const uint64_t> WireMasks::x(uint64_t wire) const {
-    check_index(wire, wires_.size());
-    return {words_.data() + 2 * wire * words_per_wire_, words_per_wire_};
-}
-
-std::span<const uint64_t> WireMasks::z(uint64_t wire) const {
-    check_index(wire, wires_.size());
-    return {words_.data() + (2 * wire + 1) * words_per_wire_, words_per_wire_};
-}
-
-PauliLetter WireMasks::letter(uint64_t wire, uint64_t op) const {
-    check_index(op, noperators_);
-    const uint64_t word = op / 64;
-    const uint64_t shift = op % 64;
-    return letter_from_bits((x(wire)[word] >> shift) & 1, (z(wire)[word] >> shift) & 1);
-}
-
-void WireMasks::record(uint64_t wire, std::span<const uint64_t> x_row, std::span<const uint64_t> z_row) {
-    std::copy(x_row.begin(), x_row.end(), words_.begin() + 2 * wire * words_per_wire_);
-    std::copy(z_row.begin(), z_row.end(), words_.begin() + (2 * wire + 1) * words_per_wire_);
-}
 
 namespace {
 
@@ -154,37 +125,6 @@ std::vector<SparsePauli> PauliPropagator::get_cumulants_from_paulis(const std::v
     };
     propagate_and_record(paulis, backward, false, record);
     return cumulants;
-}
-
-std::vector<BitVector> PauliPropagator::check_operators(
-    const std::vector<uint64_t> &ancillas, const std::optional<QubitLists> &virtual_zs) const {
-    if (ancillas.empty()) {
-        return {};
-    }
-    const uint64_t nqubits = circuit_->nqubits;
-    const uint64_t width = checked_mul(2, nqubits, "check operator bits");
-    // All of them, before the first is allocated.
-    allocatable_bits(checked_mul(width, ancillas.size(), "check operator bits"), "check operator bits");
-    std::vector<BitVector> operators;
-    operators.reserve(ancillas.size());
-    for (uint64_t i = 0; i < ancillas.size(); ++i) {
-        BitVector pauli = zero_bits(width, "check operator bits");
-        check_index(ancillas[i], nqubits);
-        pauli[nqubits + ancillas[i]] = true;
-        if (virtual_zs && i < virtual_zs->size()) {
-            for (uint64_t qubit : (*virtual_zs)[i]) {
-                check_index(qubit, nqubits);
-                pauli[nqubits + qubit] = true;
-            }
-        }
-        operators.push_back(std::move(pauli));
-    }
-    return operators;
-}
-
-std::vector<SparsePauli> PauliPropagator::get_check_cumulants(
-    const std::vector<uint64_t> &ancillas, const std::optional<QubitLists> &virtual_zs) const {
-    return get_cumulants_from_paulis(check_operators(ancillas, virtual_zs), true);
 }
 
 WireMasks PauliPropagator::get_wire_masks(const std::vector<BitVector> &paulis, bool backward) const {

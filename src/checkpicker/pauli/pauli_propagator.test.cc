@@ -1,3 +1,4 @@
+#include "checkpicker/pauli/check_operators.h"
 #include "checkpicker/pauli/pauli_propagator.h"
 
 #include <gtest/gtest.h>
@@ -131,20 +132,19 @@ TEST(CheckCumulants, VirtualZsPairWithAncillasByPosition) {
     };
     const BitVector z1 = pauli(3, {{1, Z}}), z2 = pauli(3, {{2, Z}}), z0z2 = pauli(3, {{0, Z}, {2, Z}});
     // Fewer lists than ancillas: the checks without a list have no virtual Z.
-    EXPECT_EQ(propagator.get_check_cumulants({2, 1}, QubitLists{{0, 0, 2}}), cumulants_of({z0z2, z1}));
+    EXPECT_EQ(get_check_cumulants(circuit, {2, 1}, QubitLists{{0, 0, 2}}), cumulants_of({z0z2, z1}));
     // Lists beyond the last ancilla are ignored, even when they name missing qubits.
-    EXPECT_EQ(propagator.get_check_cumulants({1}, QubitLists{{}, {9}}), cumulants_of({z1}));
-    EXPECT_EQ(propagator.get_check_cumulants({2, 1}, std::nullopt), cumulants_of({z2, z1}));
-    EXPECT_TRUE(propagator.get_check_cumulants({}, QubitLists{{0}}).empty());
+    EXPECT_EQ(get_check_cumulants(circuit, {1}, QubitLists{{}, {9}}), cumulants_of({z1}));
+    EXPECT_EQ(get_check_cumulants(circuit, {2, 1}, std::nullopt), cumulants_of({z2, z1}));
+    EXPECT_TRUE(get_check_cumulants(circuit, {}, QubitLists{{0}}).empty());
 }
 
 TEST(CheckCumulants, QubitsOutsideTheCircuitThrow) {
     const CliffordCircuit circuit{2, {G::cnot(0, 1)}};
-    const PauliPropagator propagator(circuit);
-    EXPECT_THROW(propagator.get_check_cumulants({2}, std::nullopt), FatalError);
+    EXPECT_THROW(get_check_cumulants(circuit, {2}, std::nullopt), FatalError);
     // Large enough that n + ancilla wraps around to a valid entry if unchecked.
-    EXPECT_THROW(propagator.get_check_cumulants({~uint64_t{0}}, std::nullopt), FatalError);
-    EXPECT_THROW(propagator.get_check_cumulants({0}, QubitLists{{1, 2}}), FatalError);
+    EXPECT_THROW(get_check_cumulants(circuit, {~uint64_t{0}}, std::nullopt), FatalError);
+    EXPECT_THROW(get_check_cumulants(circuit, {0}, QubitLists{{1, 2}}), FatalError);
 }
 
 // The masks agree with the cumulants wherever the cumulants record, and also hold the letters after

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/checked_size.h"
 #include "checkpicker/util/errors.h"
-#include "checkpicker/util/cancellation.h"
 
 namespace checkpicker {
 
@@ -88,7 +88,7 @@ PauliSet::PauliSet(uint64_t nqubits, uint64_t noperators, uint64_t words_per_row
     : nqubits_(nqubits), noperators_(noperators), words_per_row_(words_per_row), words_(nwords, 0) {}
 
 PauliSet PauliSet::new_empty(uint64_t nqubits, uint64_t noperators) {
-    const uint64_t words_per_row = noperators / 64 + 1;
+    const uint64_t words_per_row = words_for(noperators);
     const uint64_t nrows = checked_add(checked_mul(2, nqubits, "Pauli set rows"), 1, "Pauli set rows");
     const uint64_t nwords = checked_mul(nrows, words_per_row, "Pauli set words");
     return PauliSet(nqubits, noperators, words_per_row, allocatable(nwords, sizeof(uint64_t), "Pauli set words"));

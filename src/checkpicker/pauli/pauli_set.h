@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "checkpicker/f2/linear_algebra.h"
 #include "checkpicker/circuit/clifford_circuit.h"
+#include "checkpicker/f2/linear_algebra.h"
 #include "checkpicker/pauli/pauli_like.h"
 
 namespace checkpicker {
@@ -28,6 +28,8 @@ class PauliSet {
     uint64_t nqubits() const { return nqubits_; }
     uint64_t noperators() const { return noperators_; }
     uint64_t words_per_row() const { return words_per_row_; }
+    // W for m operators: every row, and every mask copied from one, has this many words.
+    static uint64_t words_for(uint64_t noperators) { return noperators / 64 + 1; }
 
     // Writes (not toggles) the X and Z bits of `op` on `qubit`; the sign is untouched.
     void set_entry(uint64_t op, uint64_t qubit, bool x, bool z);

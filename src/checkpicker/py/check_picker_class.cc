@@ -1,9 +1,9 @@
 // The Python class CheckPicker.
+#include "checkpicker/circuit/wire_queries.h"
 #include "checkpicker/py/classes.h"
 #include "checkpicker/py/method.h"
 #include "checkpicker/py/wire_conversion.h"
 #include "checkpicker/py/without_gil.h"
-#include "checkpicker/circuit/wire_queries.h"
 
 namespace checkpicker::python {
 

@@ -1,8 +1,8 @@
 // How failures cross the boundary: C++ exceptions in, Python exceptions out.
 #pragma once
 
-#include "checkpicker/util/exception_warmup.h"
 #include "checkpicker/py/owned.h"
+#include "checkpicker/util/exception_warmup.h"
 
 namespace checkpicker::python {
 

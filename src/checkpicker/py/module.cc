@@ -1,6 +1,6 @@
 // The extension module _internal_r: multi-phase initialisation registering the three classes.
-#include "checkpicker/util/exception_warmup.h"
 #include "checkpicker/py/classes.h"
+#include "checkpicker/util/exception_warmup.h"
 
 namespace checkpicker::python {
 

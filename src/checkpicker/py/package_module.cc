@@ -3,12 +3,12 @@
 // post-selection rate that the logical error rate sampler computes.
 #include <memory>
 
-#include "checkpicker/util/errors.h"
 #include "checkpicker/evaluation/check_coverage.h"
 #include "checkpicker/py/classes.h"
 #include "checkpicker/py/method.h"
 #include "checkpicker/py/wire_conversion.h"
 #include "checkpicker/py/without_gil.h"
+#include "checkpicker/util/errors.h"
 
 namespace checkpicker::python {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "checkpicker/py/convert.h"
 #include "checkpicker/circuit/wire.h"
+#include "checkpicker/py/convert.h"
 
 namespace checkpicker::python {
 

@@ -7,8 +7,8 @@
 // the caller, with the lock held: they are never read or written without it.
 #pragma once
 
-#include "checkpicker/util/cancellation.h"
 #include "checkpicker/py/owned.h"
+#include "checkpicker/util/cancellation.h"
 
 namespace checkpicker::python {
 

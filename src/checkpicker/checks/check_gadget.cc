@@ -1,12 +1,13 @@
-#include "checkpicker/circuit/check_gadget.h"
+#include "checkpicker/checks/check_gadget.h"
 
 #include <algorithm>
 #include <string>
 #include <utility>
 
-#include "checkpicker/util/errors.h"
+#include "checkpicker/pauli/check_operators.h"
 #include "checkpicker/pauli/pauli_like.h"
 #include "checkpicker/pauli/pauli_set.h"
+#include "checkpicker/util/errors.h"
 
 namespace checkpicker {
 
@@ -68,11 +69,7 @@ CliffordCircuit add_check_no_allocate(CliffordCircuit circuit, const SparsePauli
 }
 
 void fix_check_phase(CliffordCircuit &circuit, uint64_t ancilla, const std::vector<uint64_t> &vzs) {
-    PauliSet observable = PauliSet::new_empty(circuit.nqubits, 1);
-    observable.set_entry(0, ancilla, false, true);
-    for (uint64_t qubit : vzs) {
-        observable.set_entry(0, qubit, false, true);
-    }
+    PauliSet observable = check_observable(circuit.nqubits, ancilla, vzs);
     conjugate_with_circuit_inverse(observable, circuit);
     auto first_h = std::find(circuit.gates.begin(), circuit.gates.end(), CliffordGate::h(ancilla));
     if (first_h == circuit.gates.end()) {

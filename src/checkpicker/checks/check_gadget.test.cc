@@ -1,9 +1,9 @@
-#include "checkpicker/circuit/check_gadget.h"
+#include "checkpicker/checks/check_gadget.h"
 
 #include <gtest/gtest.h>
 
-#include "checkpicker/util/errors.h"
 #include "checkpicker/test_helpers.h"
+#include "checkpicker/util/errors.h"
 
 namespace checkpicker {
 namespace {
