@@ -4,12 +4,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 python=$(python3 -c 'import sys; print(sys.executable)')
-"$python" -m pip install --quiet ".[test]"
 
-# The unit tests and the testing module that exposes internals to the Python oracle tests.
+# GoogleTest comes from Debian; root with apt installs it, anyone else gets the visible skip below.
+if [ ! -f /usr/include/gtest/gtest.h ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    apt-get update -qq
+    apt-get install -y -qq libgtest-dev
+fi
+
+# One build serves both: the wheel is built in $build with the unit tests and the testing module (which
+# exposes internals to the Python oracle tests) switched on, and only the extension modules are installed.
 build=build/tests
-cmake -S . -B "$build" -G Ninja -DCHECKPICKER_TESTS=ON -DPython_EXECUTABLE="$python" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+"$python" -m pip install --quiet ".[test]" --config-settings=build-dir="$build" \
+    --config-settings=cmake.define.CHECKPICKER_TESTS=ON
 if [ -f "$build/gtest-missing" ]; then
     echo "SKIPPED: the C++ unit tests, because GoogleTest is not installed (Debian: libgtest-dev)"
 else

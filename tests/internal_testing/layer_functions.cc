@@ -4,9 +4,9 @@
 #include <tuple>
 #include <vector>
 
-#include "src/layers.h"
-#include "src/python_interface/method.h"
-#include "tests/internal_testing/testing_module.h"
+#include "checkpicker/circuit/layers.h"
+#include "checkpicker/py/method.h"
+#include "testing_module.h"
 
 namespace checkpicker::python::testing {
 

@@ -9,11 +9,12 @@
 #include <tuple>
 #include <vector>
 
-#include "core/structures/pauli_set.h"
-#include "src/pauli_propagator.h"
-#include "src/python_interface/method.h"
-#include "src/python_interface/wire_conversion.h"
-#include "tests/internal_testing/testing_module.h"
+#include "checkpicker/pauli/check_operators.h"
+#include "checkpicker/pauli/pauli_propagator.h"
+#include "checkpicker/pauli/pauli_set.h"
+#include "checkpicker/py/method.h"
+#include "checkpicker/py/wire_conversion.h"
+#include "testing_module.h"
 
 namespace checkpicker::python {
 
@@ -142,7 +143,7 @@ PyObject *get_check_cumulants(PyObject *, PyObject *const *args, Py_ssize_t narg
         signature, args, nargs, kwnames,
         [](CircuitList list, uint64_t nqubits, std::vector<uint64_t> ancillas, std::optional<QubitLists> virtual_zs) {
             const CliffordCircuit circuit = make_circuit(list, nqubits);
-            return sorted_entries(PauliPropagator(circuit).get_check_cumulants(ancillas, virtual_zs));
+            return sorted_entries(get_check_cumulants(circuit, ancillas, virtual_zs));
         });
 }
 

@@ -1,6 +1,6 @@
 // _internal_testing: internals of the system exposed to the Python tests so that stim can serve as
 // their oracle. Built with the unit tests only, never installed.
-#include "tests/internal_testing/testing_module.h"
+#include "testing_module.h"
 
 namespace checkpicker::python::testing {
 

@@ -1,7 +1,7 @@
 // The function tables of the test-only module _internal_testing, one per subject.
 #pragma once
 
-#include "src/python_interface/owned.h"
+#include "checkpicker/py/owned.h"
 
 namespace checkpicker::python::testing {
 

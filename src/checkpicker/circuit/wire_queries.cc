@@ -1,0 +1,41 @@
+#include "checkpicker/circuit/wire_queries.h"
+
+namespace checkpicker {
+
+namespace {
+
+// The position of the first operand equal to q.
+uint64_t position_of(const CliffordGate &gate, uint64_t q) { return gate.first == q ? 0 : 1; }
+
+}  // namespace
+
+std::vector<Wire> get_wires(const CliffordGate &gate, uint64_t g) {
+    std::vector<Wire> wires;
+    for (uint64_t k = 0; k < gate.arity(); ++k) {
+        wires.push_back(Wire::after_gate(g, k));
+    }
+    return wires;
+}
+
+std::vector<Wire> get_all_wires(const CliffordCircuit &circuit, uint64_t q) {
+    std::vector<Wire> wires{Wire::input(q)};
+    for (uint64_t g = 0; g < circuit.gates.size(); ++g) {
+        const CliffordGate &gate = circuit.gates[g];
+        if (gate.is_two_qubit() && gate.acts_on(q)) {
+            wires.push_back(Wire::after_gate(g, position_of(gate, q)));
+        }
+    }
+    return wires;
+}
+
+Wire get_last_wire(const CliffordCircuit &circuit, uint64_t q) {
+    for (uint64_t after = circuit.gates.size(); after > 0; --after) {
+        const uint64_t g = after - 1;
+        if (circuit.gates[g].acts_on(q)) {
+            return Wire::after_gate(g, position_of(circuit.gates[g], q));
+        }
+    }
+    return Wire::input(q);
+}
+
+}  // namespace checkpicker

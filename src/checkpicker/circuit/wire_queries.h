@@ -1,0 +1,21 @@
+// Small questions about a circuit's gates and wires.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "checkpicker/circuit/clifford_circuit.h"
+#include "checkpicker/circuit/wire.h"
+
+namespace checkpicker {
+
+// The wires that start at gate number g: one per operand.
+std::vector<Wire> get_wires(const CliffordGate &gate, uint64_t g);
+
+// The input wire of q, then the wire after every two-qubit gate on q, in circuit order.
+std::vector<Wire> get_all_wires(const CliffordCircuit &circuit, uint64_t q);
+
+// The wire after the last gate of any kind on q, or q's input wire when no gate touches it.
+Wire get_last_wire(const CliffordCircuit &circuit, uint64_t q);
+
+}  // namespace checkpicker

@@ -1,0 +1,57 @@
+// Error generators compiled against the observables they may flip. Whether an error flips an
+// observable is the parity of the wires where the two anticommute, which is linear over F2: each
+// generator becomes a bit mask over the checks and one over the logical observables, and the flip
+// masks of a product of errors are the exclusive or of theirs.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "checkpicker/noise/error_generators.h"
+#include "checkpicker/pauli/pauli_propagator.h"
+
+namespace checkpicker {
+
+// Bit j of a mask over observables sits in word j / 64 at bit j % 64.
+using MaskSpan = std::span<const uint64_t>;
+
+inline bool any_bit(MaskSpan mask) {
+    for (uint64_t word : mask) {
+        if (word != 0) return true;
+    }
+    return false;
+}
+
+class FlipMasks {
+   public:
+    // `checks` are the check observables; `logicals` hold the logical observables, split over any
+    // number of mask sets (observables given at the input and at the output propagate apart).
+    FlipMasks(const std::vector<ErrorGenerator> &generators, const WireMasks &checks,
+              const std::vector<const WireMasks *> &logicals);
+
+    size_t size() const { return rates_.size(); }
+    double rate(size_t generator) const { return rates_[generator]; }
+    // Which checks the generator flips.
+    MaskSpan check_flips(size_t generator) const { return mask(check_flips_, check_words_, generator); }
+    // Which checks anticommute with the generator on at least one wire, whatever the parity.
+    MaskSpan check_touches(size_t generator) const { return mask(check_touches_, check_words_, generator); }
+    // Which logical observables the generator flips.
+    MaskSpan logical_flips(size_t generator) const { return mask(logical_flips_, logical_words_, generator); }
+    size_t check_words() const { return check_words_; }
+    size_t logical_words() const { return logical_words_; }
+
+   private:
+    static MaskSpan mask(const std::vector<uint64_t> &masks, size_t words, size_t generator) {
+        return {masks.data() + generator * words, words};
+    }
+
+    size_t check_words_;
+    size_t logical_words_;
+    std::vector<double> rates_;
+    std::vector<uint64_t> check_flips_;
+    std::vector<uint64_t> check_touches_;
+    std::vector<uint64_t> logical_flips_;
+};
+
+}  // namespace checkpicker

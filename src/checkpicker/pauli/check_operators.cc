@@ -1,0 +1,41 @@
+#include "checkpicker/pauli/check_operators.h"
+
+#include "checkpicker/pauli/pauli_propagator.h"
+#include "checkpicker/util/checked_size.h"
+
+namespace checkpicker {
+
+PauliSet check_observable(uint64_t nqubits, uint64_t ancilla, const std::vector<uint64_t> &virtual_zs) {
+    PauliSet observable = PauliSet::new_empty(nqubits, 1);
+    observable.set_entry(0, ancilla, false, true);
+    for (uint64_t qubit : virtual_zs) {
+        observable.set_entry(0, qubit, false, true);
+    }
+    return observable;
+}
+
+std::vector<BitVector> check_operators(uint64_t nqubits, const std::vector<uint64_t> &ancillas,
+                                       const std::optional<QubitLists> &virtual_zs) {
+    if (ancillas.empty()) {
+        return {};
+    }
+    const uint64_t width = checked_mul(2, nqubits, "check operator bits");
+    // All of them, before the first is allocated.
+    allocatable_bits(checked_mul(width, ancillas.size(), "check operator bits"), "check operator bits");
+    static const std::vector<uint64_t> none;
+    std::vector<BitVector> operators;
+    operators.reserve(ancillas.size());
+    for (uint64_t i = 0; i < ancillas.size(); ++i) {
+        const std::vector<uint64_t> &vzs = virtual_zs && i < virtual_zs->size() ? (*virtual_zs)[i] : none;
+        operators.push_back(check_observable(nqubits, ancillas[i], vzs).get_as_vec_bool(0).second);
+    }
+    return operators;
+}
+
+std::vector<SparsePauli> get_check_cumulants(const CliffordCircuit &circuit, const std::vector<uint64_t> &ancillas,
+                                             const std::optional<QubitLists> &virtual_zs) {
+    return PauliPropagator(circuit).get_cumulants_from_paulis(check_operators(circuit.nqubits, ancillas, virtual_zs),
+                                                               true);
+}
+
+}  // namespace checkpicker

@@ -1,0 +1,194 @@
+// The extension module checkpicker._core: what the checkpicker package needs from the engine beyond
+// the fixed boundary of _internal_r, namely the error generators of a picker's circuit and the
+// post-selection rate that the logical error rate sampler computes.
+#include <memory>
+
+#include "checkpicker/evaluation/check_coverage.h"
+#include "checkpicker/py/classes.h"
+#include "checkpicker/py/method.h"
+#include "checkpicker/py/wire_conversion.h"
+#include "checkpicker/py/without_gil.h"
+#include "checkpicker/util/errors.h"
+
+namespace checkpicker::python {
+
+// A result built by hand is handed over as it is.
+template <>
+struct ToPython<Owned> {
+    static Owned convert(Owned object) { return object; }
+};
+
+namespace {
+
+// A class of _internal_r, looked up in that module (imported on first use).
+PyTypeObject *internal_class(const char *name) {
+    Owned module = check(PyImport_ImportModule("_internal_r"));
+    Owned type = check(PyObject_GetAttrString(module.get(), name));
+    if (!PyType_Check(type.get())) {
+        raise(PyExc_TypeError, "_internal_r exports a class that is not a type");
+    }
+    return reinterpret_cast<PyTypeObject *>(type.get());  // the module keeps its classes alive
+}
+
+// A value of one of _internal_r's classes, read in place under a shared borrow for the call. Both
+// modules are built from one source tree, so they agree on the instance layout.
+template <class T>
+struct InternalValue {
+    std::unique_ptr<SharedBorrow<T>> borrow;
+
+    const T &value() const { return borrow->value(); }
+};
+
+}  // namespace
+
+template <class T>
+struct FromPython<InternalValue<T>> {
+    static InternalValue<T> convert(PyObject *object) {
+        if (!PyObject_TypeCheck(object, internal_class(PythonClass<T>::name))) {
+            raise_wrong_type(PythonClass<T>::name, object);
+        }
+        return {std::make_unique<SharedBorrow<T>>(object)};
+    }
+};
+
+namespace {
+
+// The package reports what the engine refuses (a layering that matches no layer type, a rate the
+// sampler cannot draw from) as a ValueError, since its callers' input caused it.
+template <class Body>
+auto engine_refusals_as_value_errors(const Body &body) {
+    try {
+        return body();
+    } catch (const FatalError &error) {
+        const std::string message = "the engine refused the input: " + error.message();
+        Owned text = check(PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
+        PyErr_SetObject(PyExc_ValueError, text.get());
+        throw PythonErrorSet{};
+    }
+}
+
+std::vector<UNoiseModel> internal_noise_models(const std::vector<InternalValue<NoiseModel>> &models) {
+    std::vector<NoiseModel> copies;
+    copies.reserve(models.size());
+    for (const InternalValue<NoiseModel> &model : models) {
+        copies.push_back(model.value());
+    }
+    return to_unoise_models(std::move(copies));
+}
+
+using GeneratorEntries = std::vector<std::pair<Wire, uint8_t>>;
+
+PyObject *error_generators(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"error_generators", {"picker", "noise_models"}};
+    return static_method(
+        signature, args, nargs, kwnames,
+        [](InternalValue<CheckPicker> picker, std::vector<InternalValue<NoiseModel>> noise_models) {
+            const std::vector<UNoiseModel> models = internal_noise_models(noise_models);
+            const Coverage coverage(picker.value().circuit, models);
+            std::vector<std::pair<GeneratorEntries, double>> generators;
+            const std::vector<ErrorGenerator> expanded = engine_refusals_as_value_errors(
+                [&] { return without_gil([&] { return coverage.get_generator_errors(); }); });
+            for (const ErrorGenerator &generator : expanded) {
+                GeneratorEntries entries(generator.pauli.begin(), generator.pauli.end());
+                generators.emplace_back(std::move(entries), generator.rate);
+            }
+            return generators;
+        });
+}
+
+PyObject *sample_post_selection(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"sample_post_selection", {"picker", "noise_models", "nshots", "seed"}, 3};
+    return static_method(signature, args, nargs, kwnames,
+                         [](InternalValue<CheckPicker> picker, std::vector<InternalValue<NoiseModel>> noise_models,
+                            uint64_t nshots, std::optional<uint64_t> seed) {
+                             const CheckPicker &value = picker.value();
+                             const std::vector<UNoiseModel> models = internal_noise_models(noise_models);
+                             Coverage coverage(value.circuit, models);
+                             coverage.set_check_cumulants(value.check_qubits, value.virtual_zs);
+                             coverage.set_logical_cumulants(value.stabilizer_group.rows, value.measured_qubits);
+                             return engine_refusals_as_value_errors([&] {
+                                 return without_gil([&] { return coverage.approximate_psr_ler(nshots, seed); });
+                             });
+                         });
+}
+
+// A new object of _internal_r's class holding `value` (same layout: see InternalValue).
+template <class T>
+Owned make_internal_instance(T value) {
+    PyTypeObject *type = internal_class(PythonClass<T>::name);
+    Owned object = check(type->tp_alloc(type, 0));
+    Instance<T> *instance = as_instance<T>(object.get());
+    instance->borrows = 0;
+    new (instance->storage) T(std::move(value));
+    return object;
+}
+
+// Every candidate of the picker's decoder with its energy, committed.
+std::vector<std::pair<CheckPicker, double>> scored_candidates(const CheckPicker &picker) {
+    std::vector<std::pair<CheckPicker, double>> scored;
+    const CheckDecoder &decoder = require(picker.decoder, "support (set_support)");
+    for (const SparsePauli &candidate : decoder.find_checks()) {
+        const CheckEvaluator &scorer = require(picker.evaluator, "evaluation data (set_evaluation_data)");
+        std::vector<uint64_t> vzs =
+            picker.measured_qubits.empty() ? std::vector<uint64_t>{} : scorer.compute_vzs(candidate);
+        const double energy = scorer.evaluate(candidate, vzs).value;
+        scored.emplace_back(picker.commit_check(candidate, std::move(vzs)), energy);
+    }
+    return scored;
+}
+
+// Every candidate of the picker's decoder, scored and committed, in the decoder's order: what the
+// search compares before it keeps the best.
+PyObject *candidate_checks(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"candidate_checks", {"picker"}};
+    return static_method(signature, args, nargs, kwnames, [](InternalValue<CheckPicker> picker) {
+        const CheckPicker &value = picker.value();
+        std::vector<std::pair<CheckPicker, double>> committed =
+            engine_refusals_as_value_errors([&] { return without_gil([&] { return scored_candidates(value); }); });
+        Owned list = check(PyList_New(static_cast<Py_ssize_t>(committed.size())));
+        for (size_t i = 0; i < committed.size(); ++i) {
+            Owned pair = check(PyTuple_New(2));
+            PyTuple_SET_ITEM(pair.get(), 0, make_internal_instance(std::move(committed[i].first)).release());
+            PyTuple_SET_ITEM(pair.get(), 1, to_python(committed[i].second).release());
+            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), pair.release());
+        }
+        return list;
+    });
+}
+
+constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;
+
+PyMethodDef functions[] = {
+    {"error_generators", as_method(error_generators), fastcall,
+     "error_generators(picker, noise_models)\n--\n\n"
+     "The error generators of the noise models on the picker's circuit, in model order: a list of\n"
+     "(entries, rate), entries being ((gate, position), letter) pairs on the wires of that circuit\n"
+     "(gate -1 names a qubit's input wire) and the error acting with probability (1 - exp(-2 rate)) / 2."},
+    {"sample_post_selection", as_method(sample_post_selection), fastcall,
+     "sample_post_selection(picker, noise_models, nshots, seed=None)\n--\n\n"
+     "Samples nshots shots of the picker's circuit under the noise models and returns\n"
+     "(post-selection rate, logical error rate among the accepted shots). A seed makes the draw\n"
+     "reproducible whatever the number of threads."},
+    {"candidate_checks", as_method(candidate_checks), fastcall,
+     "candidate_checks(picker)\n--\n\n"
+     "Every candidate check the picker's decoder proposes on its support, each committed with the\n"
+     "evaluation data's ancilla: a list of (new CheckPicker, energy) in the decoder's order. Needs the\n"
+     "support and the evaluation data set."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef_Slot module_slots[] = {
+    {0, nullptr},
+};
+
+PyModuleDef module_definition = {
+    PyModuleDef_HEAD_INIT, "checkpicker._core", "Engine functions for the checkpicker package.", 0, functions,
+    module_slots,          nullptr,
+    nullptr,               nullptr,
+};
+
+}  // namespace
+
+}  // namespace checkpicker::python
+
+PyMODINIT_FUNC PyInit__core() { return PyModuleDef_Init(&checkpicker::python::module_definition); }
