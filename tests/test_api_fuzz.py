@@ -5,20 +5,20 @@ and a failed call leaves the picker's circuit as it was.
 
 A quarter of the pickers have a qubit count near 2^31, 2^32, 2^62, 2^63 or 2^64, where sizes
 derived from it (2n bits of a row, 2n + 1 rows of a Pauli set) overflow or could never be held:
-there MemoryError is a documented outcome too. The programs run with the address space bounded
-(the `bounded_memory` fixture), so that sizes which fit 64 bits but not the machine fail at once
-instead of filling it.
+there MemoryError is a documented outcome too. Each program runs with the address space bounded
+(see memory_bound), so that sizes which fit 64 bits but not the machine fail at once instead of
+filling it.
 
 CHECKPICKER_FUZZ_SCALE multiplies the number of programs (tools/fuzz_api.py runs a long fuzz);
 CHECKPICKER_FUZZ_CALL_LOG names a file to which the number of calls made is added at exit."""
 
 import atexit
+import functools
 import math
 import os
 import re
 
 import numpy as np
-import pytest
 from hypothesis import HealthCheck, event, given, settings
 from hypothesis import strategies as st
 
@@ -48,7 +48,14 @@ if os.environ.get("CHECKPICKER_FUZZ_CALL_LOG"):
             log.write(f"{CALLS[0]}\n")
 
 
-pytestmark = pytest.mark.usefixtures("bounded_memory")
+def each_under_the_memory_bound(test):
+    """Runs every example under the bound, set afresh from what the process holds by then (the
+    process grows over a long run)."""
+    @functools.wraps(test)
+    def bounded(*args, **kwargs):
+        with memory_bound.bounded_address_space():
+            return test(*args, **kwargs)
+    return bounded
 
 
 def rarely(valid, broken):
@@ -262,6 +269,7 @@ def qubit_count(arguments):
 @settings(max_examples=1500 * SCALE, deadline=None,
           suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
 @given(arguments=constructor_arguments(), data=st.data())
+@each_under_the_memory_bound
 def test_random_programs_return_or_raise_documented_errors(fatal_error, arguments, data):
     # Well-formed arguments only ever meet the fatal error; junk ones the conversion errors too;
     # pickers of a huge qubit count MemoryError too.
@@ -346,6 +354,7 @@ def well_formed_pickers(draw):
 
 @settings(max_examples=80, deadline=None, suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
 @given(drawn=well_formed_pickers(), data=st.data())
+@each_under_the_memory_bound
 def test_two_rounds_of_the_check_loop_on_well_formed_pickers(fatal_error, drawn, data):
     """The caller's loop, twice: support, evaluation data, scores, search and commitment. Only the
     noise models and metrics are drawn freely, so only the scoring calls may stop."""
@@ -373,6 +382,7 @@ def test_two_rounds_of_the_check_loop_on_well_formed_pickers(fatal_error, drawn,
 
 @settings(max_examples=300 * SCALE, deadline=None)
 @given(arguments=constructor_arguments(), qubit=st.one_of(st.integers(0, MAX_QUBITS + 2), st.sampled_from(HUGE)))
+@each_under_the_memory_bound
 def test_queries_without_support_or_evaluation_data(fatal_error, arguments, qubit):
     """A new picker answers its queries or stops with the fatal error, whatever its lists name (or
     with MemoryError, for a huge qubit count); the queries that need a support or evaluation data
