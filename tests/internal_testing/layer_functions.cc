@@ -17,25 +17,24 @@ using BlockTuple = std::tuple<std::optional<uint64_t>, CircuitList, std::vector<
 // The blocks of the layered circuit, each as (layer type or None, gates, (origin gate, swapped) per gate).
 PyObject *layered_circuit(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     static const Signature signature{"layered_circuit", {"circuit", "nqubits", "known_layers"}};
-    return static_method(
-        signature, args, nargs, kwnames,
-        [](CircuitList list, uint64_t nqubits, std::vector<std::vector<Edge>> known_layers) {
-            CliffordCircuit circuit = CliffordCircuit::from_vec(list);
-            circuit.nqubits = nqubits;
-            KnownLayers types;
-            for (const std::vector<Edge> &type : known_layers) {
-                types.emplace_back(type.begin(), type.end());
-            }
-            std::vector<BlockTuple> blocks;
-            for (const LayerBlock &block : get_layered_circuit(std::move(circuit), types)) {
-                std::vector<std::pair<uint64_t, bool>> origins;
-                for (const GateOrigin &origin : block.origins) {
-                    origins.emplace_back(origin.gate, origin.swapped);
-                }
-                blocks.emplace_back(block.layer_type, block.circuit.to_vec(), std::move(origins));
-            }
-            return blocks;
-        });
+    return static_method(signature, args, nargs, kwnames,
+                         [](CircuitList list, uint64_t nqubits, std::vector<std::vector<Edge>> known_layers) {
+                             CliffordCircuit circuit = CliffordCircuit::from_vec(list);
+                             circuit.nqubits = nqubits;
+                             KnownLayers types;
+                             for (const std::vector<Edge> &type : known_layers) {
+                                 types.emplace_back(type.begin(), type.end());
+                             }
+                             std::vector<BlockTuple> blocks;
+                             for (const LayerBlock &block : get_layered_circuit(std::move(circuit), types)) {
+                                 std::vector<std::pair<uint64_t, bool>> origins;
+                                 for (const GateOrigin &origin : block.origins) {
+                                     origins.emplace_back(origin.gate, origin.swapped);
+                                 }
+                                 blocks.emplace_back(block.layer_type, block.circuit.to_vec(), std::move(origins));
+                             }
+                             return blocks;
+                         });
 }
 
 constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;

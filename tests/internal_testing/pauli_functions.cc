@@ -2,8 +2,6 @@
 // a sign then one letter per qubit ("+X_YZ"; "I" is read as "_" too). Wires cross as (g, k), or
 // (-1, q) for the input wire of q.
 #include <algorithm>
-#include <chrono>
-#include <random>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -99,18 +97,17 @@ std::vector<CumulantEntries> sorted_entries(const std::vector<SparsePauli> &cumu
 
 PyObject *conjugate(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     static const Signature signature{"conjugate", {"circuit", "nqubits", "paulis", "backward"}};
-    return static_method(
-        signature, args, nargs, kwnames,
-        [](CircuitList list, uint64_t nqubits, std::vector<std::string> paulis, bool backward) {
-            const CliffordCircuit circuit = make_circuit(list, nqubits);
-            PauliSet set = load_texts(nqubits, paulis);
-            if (backward) {
-                conjugate_with_circuit_inverse(set, circuit);
-            } else {
-                conjugate_with_circuit(set, circuit);
-            }
-            return read_texts(set);
-        });
+    return static_method(signature, args, nargs, kwnames,
+                         [](CircuitList list, uint64_t nqubits, std::vector<std::string> paulis, bool backward) {
+                             const CliffordCircuit circuit = make_circuit(list, nqubits);
+                             PauliSet set = load_texts(nqubits, paulis);
+                             if (backward) {
+                                 conjugate_with_circuit_inverse(set, circuit);
+                             } else {
+                                 conjugate_with_circuit(set, circuit);
+                             }
+                             return read_texts(set);
+                         });
 }
 
 PyObject *propagate_paulis_from_wires(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
@@ -150,44 +147,20 @@ PyObject *get_check_cumulants(PyObject *, PyObject *const *args, Py_ssize_t narg
 // Every numbered wire in order, with the letter of every operator on it.
 PyObject *get_wire_letters(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     static const Signature signature{"get_wire_letters", {"circuit", "nqubits", "paulis", "backward"}};
-    return static_method(
-        signature, args, nargs, kwnames,
-        [](CircuitList list, uint64_t nqubits, std::vector<BitVector> paulis, bool backward) {
-            const CliffordCircuit circuit = make_circuit(list, nqubits);
-            const WireMasks masks = PauliPropagator(circuit).get_wire_masks(paulis, backward);
-            std::vector<std::pair<Wire, std::vector<uint8_t>>> result;
-            for (uint64_t w = 0; w < masks.wires().size(); ++w) {
-                std::vector<uint8_t> letters;
-                for (uint64_t op = 0; op < masks.noperators(); ++op) {
-                    letters.push_back(masks.letter(w, op));
-                }
-                result.emplace_back(masks.wires().wire_at(w), std::move(letters));
-            }
-            return result;
-        });
-}
-
-// Seconds taken to push `noperators` random signed Paulis (seeded) through the circuit, measured
-// around the gate loop only.
-PyObject *time_circuit_conjugation(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
-    static const Signature signature{"time_circuit_conjugation", {"circuit", "nqubits", "noperators", "seed"}};
-    return static_method(
-        signature, args, nargs, kwnames,
-        [](CircuitList list, uint64_t nqubits, uint64_t noperators, uint64_t seed) {
-            const CliffordCircuit circuit = make_circuit(list, nqubits);
-            PauliSet set = PauliSet::new_empty(nqubits, noperators);
-            std::mt19937_64 rng(seed);
-            for (uint64_t op = 0; op < noperators; ++op) {
-                set.set_sign(op, rng() & 1);
-                for (uint64_t q = 0; q < nqubits; ++q) {
-                    set.set_entry(op, q, rng() & 1, rng() & 1);
-                }
-            }
-            const auto start = std::chrono::steady_clock::now();
-            conjugate_with_circuit(set, circuit);
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-            return elapsed.count();
-        });
+    return static_method(signature, args, nargs, kwnames,
+                         [](CircuitList list, uint64_t nqubits, std::vector<BitVector> paulis, bool backward) {
+                             const CliffordCircuit circuit = make_circuit(list, nqubits);
+                             const WireMasks masks = PauliPropagator(circuit).get_wire_masks(paulis, backward);
+                             std::vector<std::pair<Wire, std::vector<uint8_t>>> result;
+                             for (uint64_t w = 0; w < masks.wires().size(); ++w) {
+                                 std::vector<uint8_t> letters;
+                                 for (uint64_t op = 0; op < masks.noperators(); ++op) {
+                                     letters.push_back(masks.letter(w, op));
+                                 }
+                                 result.emplace_back(masks.wires().wire_at(w), std::move(letters));
+                             }
+                             return result;
+                         });
 }
 
 constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;
@@ -206,8 +179,6 @@ PyMethodDef pauli_functions[] = {
      "get_check_cumulants(circuit, nqubits, ancillas, virtual_zs)\n--\n\nEach cumulant as sorted (wire, letter)."},
     {"get_wire_letters", as_method(get_wire_letters), fastcall,
      "get_wire_letters(circuit, nqubits, paulis, backward)\n--\n\nEvery numbered wire with every operator's letter."},
-    {"time_circuit_conjugation", as_method(time_circuit_conjugation), fastcall,
-     "time_circuit_conjugation(circuit, nqubits, noperators, seed)\n--\n\nSeconds spent in the gate loop."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -21,14 +21,19 @@ PyModuleDef_Slot module_slots[] = {
 };
 
 PyModuleDef module_definition = {
-    PyModuleDef_HEAD_INIT, "_internal_testing", "Internals of checkpicker, for tests only.", 0, nullptr,
-    module_slots,          nullptr,             nullptr,                                     nullptr,
+    PyModuleDef_HEAD_INIT,
+    "_internal_testing",
+    "Internals of checkpicker, for tests only.",
+    0,
+    nullptr,
+    module_slots,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace
 
 }  // namespace checkpicker::python::testing
 
-PyMODINIT_FUNC PyInit__internal_testing() {
-    return PyModuleDef_Init(&checkpicker::python::testing::module_definition);
-}
+PyMODINIT_FUNC PyInit__internal_testing() { return PyModuleDef_Init(&checkpicker::python::testing::module_definition); }

@@ -10,8 +10,7 @@
 namespace checkpicker {
 
 CheckDecoder CheckDecoder::create(const CliffordCircuit &circuit, const std::vector<Wire> &wires,
-                                  const std::vector<PauliLetter> &letters,
-                                  const std::vector<uint64_t> &measured_qubits,
+                                  const std::vector<PauliLetter> &letters, const std::vector<uint64_t> &measured_qubits,
                                   const StabilizerGroup &stabilizer_group, std::optional<uint64_t> seed) {
     require_stabilizers_or_measurements(stabilizer_group, measured_qubits);
     BitMatrix matrix = PauliPropagator(circuit).propagate_paulis_from_wires(wires, letters);
@@ -72,8 +71,7 @@ std::vector<SparsePauli> CheckDecoder::find_checks_around(uint64_t middle, Rando
             BitVector syndrome = matrix_[*middle_anchor];
             add_assign(syndrome, matrix_[*last_anchor]);
             // With no free rows only a zero syndrome is solved (by the empty choice).
-            const std::optional<BitVector> choice =
-                information_set_decoding(free_rows, syndrome, 1, true, generator);
+            const std::optional<BitVector> choice = information_set_decoding(free_rows, syndrome, 1, true, generator);
             if (!choice) {
                 continue;
             }

@@ -236,8 +236,8 @@ TEST(CheckDecoder, InsertedCandidatesReportPlusOneWithoutErrors) {
                                                               scenario.measured, scenario.stabilizers, trial);
             for (const SparsePauli &candidate : decoder.find_checks()) {
                 const std::vector<uint64_t> virtual_zs = virtual_zs_of(scenario, candidate);
-                EXPECT_TRUE(reports_plus_one(scenario,
-                                             reported_observable_at_input(scenario, candidate, virtual_zs, true)))
+                EXPECT_TRUE(
+                    reports_plus_one(scenario, reported_observable_at_input(scenario, candidate, virtual_zs, true)))
                     << describe(candidate);
                 ++inserted;
             }

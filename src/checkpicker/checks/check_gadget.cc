@@ -17,17 +17,15 @@ namespace {
 void append_controlled_pauli(std::vector<CliffordGate> &gates, PauliLetter letter, uint64_t qubit, uint64_t ancilla) {
     switch (letter) {
         case 1:
-            gates.insert(gates.end(), {CliffordGate::h(qubit), CliffordGate::cz(ancilla, qubit), CliffordGate::h(qubit)});
+            gates.insert(gates.end(),
+                         {CliffordGate::h(qubit), CliffordGate::cz(ancilla, qubit), CliffordGate::h(qubit)});
             return;
         case 2:
             gates.insert(gates.end(),
                          {CliffordGate::sqrt_x(qubit), CliffordGate::cz(ancilla, qubit), CliffordGate::sqrt_xd(qubit)});
             return;
-        case 3:
-            gates.push_back(CliffordGate::cz(ancilla, qubit));
-            return;
-        default:
-            throw FatalError("Identity Pauli in check :thinking: pauli = " + std::to_string(letter));
+        case 3: gates.push_back(CliffordGate::cz(ancilla, qubit)); return;
+        default: throw FatalError("Identity Pauli in check :thinking: pauli = " + std::to_string(letter));
     }
 }
 

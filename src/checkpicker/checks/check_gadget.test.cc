@@ -55,7 +55,9 @@ TEST(AddCheck, TwoEntriesAfterOneGateBothFollowIt) {
 }
 
 TEST(AddCheck, Failures) {
-    EXPECT_EQ(fatal_message([] { add_check_no_allocate(CliffordCircuit{3, {G::cz(0, 1)}}, SparsePauli{}, 1); }),
+    EXPECT_EQ(fatal_message([] {
+                  add_check_no_allocate(CliffordCircuit{3, {G::cz(0, 1)}}, SparsePauli{}, 1);
+              }),
               "Ancilla 1 is already used in the circuit");
     EXPECT_EQ(fatal_message([] {
                   add_check_no_allocate(CliffordCircuit{3, {G::cz(0, 1)}}, pauli_of({{Wire::input(0), 7}}), 2);

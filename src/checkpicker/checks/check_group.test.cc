@@ -107,7 +107,9 @@ TEST(CheckGroup, GetCheckMultipliesLettersAndTakesTheSymmetricDifferenceOfMeasur
     for (const Case &c : cases) {
         EXPECT_EQ(group.get_check(c.coordinates), c.expected);
     }
-    EXPECT_EQ(fatal_message([&] { group.get_check({false, false, false, true}); }),
+    EXPECT_EQ(fatal_message([&] {
+                  group.get_check({false, false, false, true});
+              }),
               "index 3 out of range for length 3");
     const CheckGroup empty = CheckGroup::create(CliffordCircuit{1, {}}, {}, {}, {}, StabilizerGroup{});
     EXPECT_EQ(empty.get_check({false, false}), Check{});
@@ -191,8 +193,8 @@ TEST(CheckGroup, InsertedChecksReportPlusOneWithoutErrors) {
             }
             for (const std::vector<bool> &selection : selections) {
                 const Check check = group.get_check(selection);
-                EXPECT_TRUE(reports_plus_one(scenario, reported_observable_at_input(scenario, check.pauli,
-                                                                                    check.measured, true)))
+                EXPECT_TRUE(reports_plus_one(scenario,
+                                             reported_observable_at_input(scenario, check.pauli, check.measured, true)))
                     << describe(check.pauli);
                 wrong_without_phase_fix += !reports_plus_one(
                     scenario, reported_observable_at_input(scenario, check.pauli, check.measured, false));

@@ -235,8 +235,8 @@ inline std::string describe(const Scenario &scenario) {
 // end), carried back to the input of the circuit with the check inserted through the ancilla and,
 // when asked, its phase fixed: (sign bit, bit vector).
 inline std::pair<bool, BitVector> reported_observable_at_input(const Scenario &scenario, const SparsePauli &pauli,
-                                                                const std::vector<uint64_t> &virtual_zs,
-                                                                bool fix_phase) {
+                                                               const std::vector<uint64_t> &virtual_zs,
+                                                               bool fix_phase) {
     CliffordCircuit circuit = add_check_no_allocate(scenario.circuit, pauli, scenario.ancilla);
     if (fix_phase) {
         fix_check_phase(circuit, scenario.ancilla, virtual_zs);

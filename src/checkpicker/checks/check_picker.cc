@@ -102,9 +102,14 @@ std::optional<std::pair<CheckPicker, double>> CheckPicker::find_good_checks() co
 }
 
 void CheckPicker::set_evaluation_data(std::vector<NoiseModel> noise_models, Metric metric, uint64_t ancilla) {
-    evaluator = CheckEvaluator{std::move(metric), circuit,        to_unoise_models(std::move(noise_models)),
-                               stabilizer_group.rows, measured_qubits, check_qubits,
-                               virtual_zs,          ancilla};
+    evaluator = CheckEvaluator{std::move(metric),
+                               circuit,
+                               to_unoise_models(std::move(noise_models)),
+                               stabilizer_group.rows,
+                               measured_qubits,
+                               check_qubits,
+                               virtual_zs,
+                               ancilla};
 }
 
 double CheckPicker::get_current_energy() const { return require(evaluator, "check evaluator").get_current_energy(); }

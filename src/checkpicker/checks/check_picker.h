@@ -39,8 +39,7 @@ struct CheckPicker {
     static CheckPicker create(const CircuitList &circuit, std::optional<uint64_t> nqubits,
                               std::optional<QubitList> measured_qubits,
                               std::optional<std::vector<std::string>> stabilizer_group,
-                              std::optional<QubitList> check_qubits,
-                              std::optional<std::vector<QubitList>> virtual_zs);
+                              std::optional<QubitList> check_qubits, std::optional<std::vector<QubitList>> virtual_zs);
 
     // Builds the check group and the decoder of a support (every wire paired with every letter).
     // The group is stored when building the decoder fails, except when the call was interrupted

@@ -30,7 +30,8 @@ TEST(CheckPickerCreate, RefusesMeasuredQubitsWithStabilizers) {
             CheckPicker::create(h_on_zero, std::nullopt, QubitList{0}, texts, {}, {});
             FAIL();
         } catch (const FatalError &error) {
-            EXPECT_EQ(std::string(error.what()), "Cannot have both non trivial stabilizer group and set of measurements");
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot have both non trivial stabilizer group and set of measurements");
         }
     }
     EXPECT_NO_THROW(CheckPicker::create(h_on_zero, std::nullopt, QubitList{}, Texts{"Z"}, {}, {}));
@@ -38,7 +39,8 @@ TEST(CheckPickerCreate, RefusesMeasuredQubitsWithStabilizers) {
 }
 
 TEST(CheckPickerCreate, TakesListsOverUnchangedAndStartsWithoutComponents) {
-    CheckPicker picker = CheckPicker::create(h_on_zero, 1, QubitList{7, 7}, {}, QubitList{2}, std::vector<QubitList>{{1, 2}, {}});
+    CheckPicker picker =
+        CheckPicker::create(h_on_zero, 1, QubitList{7, 7}, {}, QubitList{2}, std::vector<QubitList>{{1, 2}, {}});
     EXPECT_EQ(picker.measured_qubits, (QubitList{7, 7}));
     EXPECT_EQ(picker.check_qubits, (QubitList{2}));
     EXPECT_EQ(picker.virtual_zs, (std::vector<QubitList>{{1, 2}, {}}));

@@ -13,7 +13,8 @@ std::vector<uint64_t> virtual_zs_of(const CliffordCircuit &trial, uint64_t ancil
     std::vector<uint64_t> vzs;
     for (uint64_t qubit = 0; qubit < trial.nqubits; ++qubit) {
         if (qubit != ancilla && bits[qubit]) {
-            throw FatalError("Unexpected X component in forward propagatated check in the presence of measured qubits.");
+            throw FatalError(
+                "Unexpected X component in forward propagatated check in the presence of measured qubits.");
         }
         if (bits[trial.nqubits + qubit]) {
             vzs.push_back(qubit);

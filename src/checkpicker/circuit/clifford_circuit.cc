@@ -34,9 +34,8 @@ CliffordGate CliffordGate::inverse() const {
 
 CliffordGate CliffordGate::from_vec(std::string_view name, const std::vector<uint64_t> &qubits) {
     static constexpr std::pair<std::string_view, GateKind> names[] = {
-        {"S", GateKind::S},         {"H", GateKind::H},          {"Sd", GateKind::Sd},
-        {"CX", GateKind::CNOT},     {"CZ", GateKind::CZ},        {"CNOT", GateKind::CNOT},
-        {"SqrtX", GateKind::SqrtX}, {"SqrtXd", GateKind::SqrtXd},
+        {"S", GateKind::S},   {"H", GateKind::H},       {"Sd", GateKind::Sd},       {"CX", GateKind::CNOT},
+        {"CZ", GateKind::CZ}, {"CNOT", GateKind::CNOT}, {"SqrtX", GateKind::SqrtX}, {"SqrtXd", GateKind::SqrtXd},
     };
     for (const auto &[candidate, kind] : names) {
         if (candidate == name) {

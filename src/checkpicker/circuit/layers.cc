@@ -103,8 +103,8 @@ std::vector<LayerBlock> get_layered_circuit(CliffordCircuit circuit, const Known
         const CliffordGate &gate = circuit.gates[g];
         if (!gate.is_two_qubit()) {
             // The most recent layer whose CZs touch the qubit; earlier gates on it sit no later.
-            auto blocking = std::find_if(layers.begin(), layers.end(),
-                                         [&](const Layer &layer) { return !layer.commmutes(gate); });
+            auto blocking =
+                std::find_if(layers.begin(), layers.end(), [&](const Layer &layer) { return !layer.commmutes(gate); });
             if (blocking == layers.end()) {
                 prefix.circuit.gates.push_back(gate);
                 prefix.origins.push_back({g, false});
@@ -118,8 +118,8 @@ std::vector<LayerBlock> get_layered_circuit(CliffordCircuit circuit, const Known
         }
         // A CZ may join only layers it can reach through commuting ones from the most recent; it tries
         // the earliest of them first.
-        const auto reachable = std::find_if(layers.begin(), layers.end(),
-                                            [&](const Layer &layer) { return !layer.commmutes(gate); });
+        const auto reachable =
+            std::find_if(layers.begin(), layers.end(), [&](const Layer &layer) { return !layer.commmutes(gate); });
         const auto accepting = std::find_if(std::make_reverse_iterator(reachable), layers.rend(),
                                             [&](const Layer &layer) { return layer.can_insert(gate); });
         if (accepting != layers.rend()) {

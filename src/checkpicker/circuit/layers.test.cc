@@ -18,8 +18,8 @@ struct ExpectedBlock {
     std::vector<GateOrigin> origins;
 };
 
-void expect_blocks(const std::vector<LayerBlock> &actual, const std::vector<ExpectedBlock> &expected,
-                   uint64_t nqubits, const std::string &name) {
+void expect_blocks(const std::vector<LayerBlock> &actual, const std::vector<ExpectedBlock> &expected, uint64_t nqubits,
+                   const std::string &name) {
     ASSERT_EQ(actual.size(), expected.size()) << name;
     for (size_t b = 0; b < actual.size(); ++b) {
         EXPECT_EQ(actual[b].circuit, (CliffordCircuit{nqubits, expected[b].gates})) << name << ", block " << b;
@@ -91,7 +91,8 @@ TEST(Layering, CutsCircuitsIntoBlocksOfKnownTypes) {
         {"a CZ falls back towards the most recent layer",
          {6, {G::cz(0, 1), G::cz(2, 3), G::cz(5, 4)}},
          {{{0, 1}}, {{2, 3}, {4, 5}}},
-         {{{}, std::nullopt, {}}, {{G::cz(0, 1)}, 0, {{0, false}}},
+         {{{}, std::nullopt, {}},
+          {{G::cz(0, 1)}, 0, {{0, false}}},
           {{G::cz(2, 3), G::cz(4, 5)}, 1, {{1, false}, {2, true}}}}},
         // CZs join in circuit order, whatever the order of their edges.
         {"CZs keep their circuit order inside a layer",

@@ -16,15 +16,12 @@ namespace {
 double gate_duration(GateKind kind) {
     switch (kind) {
         case GateKind::CNOT:
-        case GateKind::CZ:
-            return 60.0;
+        case GateKind::CZ: return 60.0;
         case GateKind::H:
         case GateKind::SqrtX:
-        case GateKind::SqrtXd:
-            return 50.0;
+        case GateKind::SqrtXd: return 50.0;
         case GateKind::S:
-        case GateKind::Sd:
-            return 0.0;
+        case GateKind::Sd: return 0.0;
     }
     throw FatalError("Unknown gate kind " + std::to_string(static_cast<int>(kind)));
 }

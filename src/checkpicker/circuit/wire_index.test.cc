@@ -10,7 +10,7 @@ namespace {
 TEST(WireIndex, NumbersInputWiresThenEveryGateOperand) {
     using G = CliffordGate;
     const CliffordCircuit circuit{2, {G::h(0), G::cnot(0, 1), G::s(0), G::cz(1, 0)}};
-    const std::vector<Wire> expected = {Wire::input(0),        Wire::input(1),        Wire::after_gate(0, 0),
+    const std::vector<Wire> expected = {Wire::input(0),         Wire::input(1),         Wire::after_gate(0, 0),
                                         Wire::after_gate(1, 0), Wire::after_gate(1, 1), Wire::after_gate(2, 0),
                                         Wire::after_gate(3, 0), Wire::after_gate(3, 1)};
     const WireIndex index(circuit);

@@ -8,7 +8,8 @@ namespace checkpicker {
 namespace {
 
 TEST(Wires, AllWiresOfAQubitFollowItsTwoQubitGates) {
-    CliffordCircuit circuit{2, {CliffordGate::h(0), CliffordGate::cnot(0, 1), CliffordGate::s(0), CliffordGate::cz(1, 0)}};
+    CliffordCircuit circuit{2,
+                            {CliffordGate::h(0), CliffordGate::cnot(0, 1), CliffordGate::s(0), CliffordGate::cz(1, 0)}};
     EXPECT_EQ(get_all_wires(circuit, 0),
               (std::vector<Wire>{Wire::input(0), Wire::after_gate(1, 0), Wire::after_gate(3, 1)}));
     EXPECT_EQ(get_all_wires(circuit, 1),
@@ -24,21 +25,9 @@ TEST(Wires, LastWireMayFollowAOneQubitGate) {
     EXPECT_EQ(get_last_wire(circuit, 2), Wire::input(2));
 }
 
-TEST(Wires, QubitOfAWire) {
-    CliffordCircuit circuit{3, {CliffordGate::cnot(2, 1), CliffordGate::h(0)}};
-    EXPECT_EQ(qubit_of_wire(circuit, Wire::input(5)), 5u);
-    EXPECT_EQ(qubit_of_wire(circuit, Wire::after_gate(0, 0)), 2u);
-    EXPECT_EQ(qubit_of_wire(circuit, Wire::after_gate(0, 1)), 1u);
-    EXPECT_EQ(qubit_of_wire(circuit, Wire::after_gate(1, 1)), 0u);
-    EXPECT_THROW(qubit_of_wire(circuit, Wire::after_gate(2, 0)), FatalError);
-}
-
-TEST(Wires, GateQubitsAndWires) {
-    const CliffordGate cnot = CliffordGate::cnot(4, 2), sqrt_x = CliffordGate::sqrt_x(3);
-    EXPECT_EQ((std::vector<uint64_t>{cnot.qubit_at(0), cnot.qubit_at(1)}), (std::vector<uint64_t>{4, 2}));
-    EXPECT_EQ(sqrt_x.arity(), 1u);
-    EXPECT_EQ(sqrt_x.qubit_at(0), 3u);
-    EXPECT_EQ(get_wires(CliffordGate::cz(1, 0), 7), (std::vector<Wire>{Wire::after_gate(7, 0), Wire::after_gate(7, 1)}));
+TEST(Wires, WiresOfAGate) {
+    EXPECT_EQ(get_wires(CliffordGate::cz(1, 0), 7),
+              (std::vector<Wire>{Wire::after_gate(7, 0), Wire::after_gate(7, 1)}));
     EXPECT_EQ(get_wires(CliffordGate::h(1), 2), (std::vector<Wire>{Wire::after_gate(2, 0)}));
 }
 

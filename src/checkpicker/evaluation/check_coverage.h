@@ -44,10 +44,10 @@ class Coverage {
     // (post-selection rate, logical error rate among accepted shots), sampled over nshots shots;
     // reproducible when seeded.
     std::pair<double, double> approximate_psr_ler(uint64_t nshots, std::optional<uint64_t> seed = std::nullopt) const;
-
-   private:
+    // Every generator's flip masks against the checks and logical observables set so far.
     FlipMasks flip_masks() const;
 
+   private:
     const CliffordCircuit *circuit_;
     const std::vector<UNoiseModel> *noise_models_;
     PauliPropagator propagator_;

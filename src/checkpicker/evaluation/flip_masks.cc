@@ -41,18 +41,22 @@ FlipMasks::FlipMasks(const std::vector<ErrorGenerator> &generators, const WireMa
     const WireIndex &wires = checks.wires();
     // A generator compiles in a fraction of a microsecond: hand them to workers in large batches.
     constexpr size_t grain = 4096;
-    WorkerPool::instance().for_each(generators.size(), [&](size_t g, size_t) {
-        rates_[g] = generators[g].rate;
-        for (const auto &[wire, letter] : generators[g].pauli) {
-            const uint64_t index = wires.index_of(wire);
-            add_anticommuting(checks, index, letter, &check_flips_[g * check_words_], &check_touches_[g * check_words_]);
-            uint64_t *logical = &logical_flips_[g * logical_words_];
-            for (const WireMasks *set : logicals) {
-                add_anticommuting(*set, index, letter, logical, nullptr);
-                logical += set->words_per_wire();
+    WorkerPool::instance().for_each(
+        generators.size(),
+        [&](size_t g, size_t) {
+            rates_[g] = generators[g].rate;
+            for (const auto &[wire, letter] : generators[g].pauli) {
+                const uint64_t index = wires.index_of(wire);
+                add_anticommuting(checks, index, letter, &check_flips_[g * check_words_],
+                                  &check_touches_[g * check_words_]);
+                uint64_t *logical = &logical_flips_[g * logical_words_];
+                for (const WireMasks *set : logicals) {
+                    add_anticommuting(*set, index, letter, logical, nullptr);
+                    logical += set->words_per_wire();
+                }
             }
-        }
-    }, grain);
+        },
+        grain);
 }
 
 }  // namespace checkpicker

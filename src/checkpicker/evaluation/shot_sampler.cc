@@ -29,12 +29,12 @@ std::string describe(double value) {
 double poisson_mean(uint64_t nshots, double rate, size_t generator) {
     const double mean = static_cast<double>(nshots) * (1 + (-0.5) * (1 + std::exp(-2 * rate)));
     if (!std::isfinite(mean)) {
-        throw FatalError("The Poisson mean of error generator " + std::to_string(generator) + " is not finite: " +
-                         describe(mean));
+        throw FatalError("The Poisson mean of error generator " + std::to_string(generator) +
+                         " is not finite: " + describe(mean));
     }
     if (mean <= 0) {
-        throw FatalError("The Poisson mean of error generator " + std::to_string(generator) + " is not positive: " +
-                         describe(mean));
+        throw FatalError("The Poisson mean of error generator " + std::to_string(generator) +
+                         " is not positive: " + describe(mean));
     }
     return mean;
 }
@@ -96,8 +96,7 @@ struct Counts {
 
 }  // namespace
 
-std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t nshots,
-                                                std::optional<uint64_t> seed) {
+std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t nshots, std::optional<uint64_t> seed) {
     if (nshots >= (uint64_t{1} << 31)) {
         throw FatalError("The number of shots must be below 2^31, got " + std::to_string(nshots));
     }

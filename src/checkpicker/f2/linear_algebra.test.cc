@@ -72,7 +72,6 @@ TEST(RowOp, AddsOneRowIntoAnother) {
     EXPECT_THROW(rowop(table, 0, 2), FatalError);
 }
 
-
 BitMatrix random_matrix(std::mt19937_64 &rng, uint64_t rows, uint64_t columns, double density) {
     std::bernoulli_distribution bit(density);
     BitMatrix matrix(rows, BitVector(columns));
@@ -136,9 +135,8 @@ uint64_t rank_of(BitMatrix matrix) {
         return 0;
     }
     row_echelon(matrix, matrix.size());
-    return std::count_if(matrix.begin(), matrix.end(), [](const BitVector &row) {
-        return std::find(row.begin(), row.end(), true) != row.end();
-    });
+    return std::count_if(matrix.begin(), matrix.end(),
+                         [](const BitVector &row) { return std::find(row.begin(), row.end(), true) != row.end(); });
 }
 
 TEST(Nullspace, FollowsTheSwapAndEliminateOrder) {
@@ -165,7 +163,7 @@ TEST(Nullspace, PackedEliminationMatchesRowByRowElimination) {
         uint64_t rows, columns, inner;
     };
     // inner < min(rows, columns) makes low-rank products, so pivots are often missing and rows swapped.
-    const std::vector<Shape> shapes = {{1, 1, 1},   {3, 5, 5},   {64, 64, 64},  {65, 63, 40},
+    const std::vector<Shape> shapes = {{1, 1, 1},     {3, 5, 5},     {64, 64, 64},   {65, 63, 40},
                                        {130, 70, 70}, {70, 130, 70}, {150, 150, 20}, {200, 129, 200}};
     for (const Shape &shape : shapes) {
         for (double density : {0.05, 0.5}) {

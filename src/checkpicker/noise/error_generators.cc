@@ -173,9 +173,7 @@ NoiseExpansion get_generators(const UNoiseModel &model, const CliffordCircuit &c
         NoiseExpansion operator()(const UniformDepolarizing &kind) const {
             return unchanged(uniform_depolarizing_generators(kind, circuit));
         }
-        NoiseExpansion operator()(const GateWise &kind) const {
-            return unchanged(gate_wise_generators(kind, circuit));
-        }
+        NoiseExpansion operator()(const GateWise &kind) const { return unchanged(gate_wise_generators(kind, circuit)); }
         NoiseExpansion operator()(const Layered &kind) const { return layered_generators(kind, circuit); }
         NoiseExpansion operator()(const Readout &kind) const { return unchanged(readout_generators(kind, circuit)); }
         NoiseExpansion operator()(const Idling &kind) const { return unchanged(idling_generators(kind, circuit)); }

@@ -190,8 +190,7 @@ TEST(Idling, DepolarizesEveryWaitingWireAfterATwoQubitGate) {
     const auto xyz = [](const Wire &wire, double rate) {
         return std::vector<ErrorGenerator>{{on(wire, 1), rate}, {on(wire, 2), rate}, {on(wire, 3), rate}};
     };
-    expect_generators(expand(Idling{500}, {2, {G::cz(0, 1), G::h(1)}}),
-                      xyz(Wire::after_gate(0, 0), rate_for(50, 500)));
+    expect_generators(expand(Idling{500}, {2, {G::cz(0, 1), G::h(1)}}), xyz(Wire::after_gate(0, 0), rate_for(50, 500)));
     expect_generators(expand(Idling{500}, {2, {G::cnot(0, 1), G::h(0)}}),
                       xyz(Wire::after_gate(0, 1), rate_for(50, 500)));
 
@@ -217,10 +216,9 @@ TEST(Idling, OutOfRangeDecayRatesGiveNonFiniteOrNegativeRates) {
 
 TEST(Readout, AnXOnTheLastWireOfEveryQubit) {
     const double rate = -0.5 * std::log(0.98);
-    expect_generators(expand(Readout{0.01}, {3, {G::cz(0, 1), G::h(0)}}),
-                      {{on(Wire::after_gate(1, 0), 1), rate},
-                       {on(Wire::after_gate(0, 1), 1), rate},
-                       {on(Wire::input(2), 1), rate}});
+    expect_generators(
+        expand(Readout{0.01}, {3, {G::cz(0, 1), G::h(0)}}),
+        {{on(Wire::after_gate(1, 0), 1), rate}, {on(Wire::after_gate(0, 1), 1), rate}, {on(Wire::input(2), 1), rate}});
     expect_generators(expand(Readout{0.01}, {2, {}}), {{on(Wire::input(0), 1), rate}, {on(Wire::input(1), 1), rate}});
     EXPECT_TRUE(expand(Readout{0.01}, {0, {}}).empty());
 }

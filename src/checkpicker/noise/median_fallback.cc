@@ -11,8 +11,7 @@ std::optional<double> retained_median(std::vector<double> values) {
         return std::nullopt;
     }
     // A strict weak order even with not-a-numbers (plain less-than is not one), which go last.
-    std::sort(values.begin(), values.end(),
-              [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
+    std::sort(values.begin(), values.end(), [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
     const size_t n = values.size();
     const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) * 0.5;
     if (median > 0.0) {

@@ -13,16 +13,14 @@ namespace checkpicker {
 using QubitPair = std::pair<uint64_t, uint64_t>;
 
 struct QubitPairHash {
-    size_t operator()(const QubitPair &pair) const {
-        return hash_mix(pair.first, pair.second);
-    }
+    size_t operator()(const QubitPair &pair) const { return hash_mix(pair.first, pair.second); }
 };
 
 struct QubitPairsHash {
     size_t operator()(const std::vector<QubitPair> &pairs) const {
         size_t hash = pairs.size();
         for (const QubitPair &pair : pairs) {
-            hash = hash * 0x100000001B3ull ^ QubitPairHash{}(pair);
+            hash = hash * 0x100000001B3ull ^ QubitPairHash {}(pair);
         }
         return hash;
     }

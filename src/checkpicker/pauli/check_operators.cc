@@ -35,7 +35,7 @@ std::vector<BitVector> check_operators(uint64_t nqubits, const std::vector<uint6
 std::vector<SparsePauli> get_check_cumulants(const CliffordCircuit &circuit, const std::vector<uint64_t> &ancillas,
                                              const std::optional<QubitLists> &virtual_zs) {
     return PauliPropagator(circuit).get_cumulants_from_paulis(check_operators(circuit.nqubits, ancillas, virtual_zs),
-                                                               true);
+                                                              true);
 }
 
 }  // namespace checkpicker

@@ -1,10 +1,10 @@
-#include "checkpicker/pauli/check_operators.h"
 #include "checkpicker/pauli/pauli_propagator.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "checkpicker/pauli/bit_vector_pauli.test.h"
 #include "checkpicker/util/errors.h"
 
 namespace checkpicker {
@@ -12,16 +12,6 @@ namespace {
 
 using G = CliffordGate;
 constexpr PauliLetter X = 1, Y = 2, Z = 3;
-
-// The bit-vector form of a Pauli on n qubits with the given letters on the given qubits.
-BitVector pauli(uint64_t nqubits, const std::vector<std::pair<uint64_t, PauliLetter>> &letters) {
-    BitVector bits(2 * nqubits, false);
-    for (const auto &[qubit, letter] : letters) {
-        bits[qubit] = letter_x(letter);
-        bits[nqubits + qubit] = letter_z(letter);
-    }
-    return bits;
-}
 
 SparsePauli sparse(const std::vector<std::pair<Wire, PauliLetter>> &letters) {
     SparsePauli result;
@@ -55,13 +45,25 @@ TEST(PropagatePaulisFromWires, LettersMoveBackToTheInput) {
                                      Wire::after_gate(1, 0)};
     const std::vector<BitVector> expected = {
         // Input wire of qubit 2: nothing to pass through.
-        pauli(3, {{2, X}}), pauli(3, {{2, Y}}), pauli(3, {{2, Z}}), pauli(3, {}),
+        pauli(3, {{2, X}}),
+        pauli(3, {{2, Y}}),
+        pauli(3, {{2, Z}}),
+        pauli(3, {}),
         // After the CNOT on its control: X spreads to the target, the later S and CZ are not crossed.
-        pauli(3, {{0, X}, {1, X}}), pauli(3, {{0, Y}, {1, X}}), pauli(3, {{0, Z}}), pauli(3, {}),
+        pauli(3, {{0, X}, {1, X}}),
+        pauli(3, {{0, Y}, {1, X}}),
+        pauli(3, {{0, Z}}),
+        pauli(3, {}),
         // After the CZ on qubit 2: X picks up Z on qubit 0, then the H turns X and Z around.
-        pauli(3, {{0, Z}, {2, Z}}), pauli(3, {{0, Z}, {2, Y}}), pauli(3, {{2, X}}), pauli(3, {}),
+        pauli(3, {{0, Z}, {2, Z}}),
+        pauli(3, {{0, Z}, {2, Y}}),
+        pauli(3, {{2, X}}),
+        pauli(3, {}),
         // The same wire again gives the same group.
-        pauli(3, {{0, X}, {1, X}}), pauli(3, {{0, Y}, {1, X}}), pauli(3, {{0, Z}}), pauli(3, {}),
+        pauli(3, {{0, X}, {1, X}}),
+        pauli(3, {{0, Y}, {1, X}}),
+        pauli(3, {{0, Z}}),
+        pauli(3, {}),
     };
     EXPECT_EQ(propagator.propagate_paulis_from_wires(wires, {X, Y, Z, 0}), expected);
     EXPECT_EQ(propagator.propagate_paulis_from_wires({Wire::input(1)}, {4, 255, Z}),
@@ -122,29 +124,6 @@ TEST(Cumulants, BitVectorsOfTheWrongLengthThrow) {
     }
     // One entry beyond 2n is not read.
     EXPECT_EQ(propagator.get_cumulants_from_paulis({BitVector(7, false)}, true), std::vector<SparsePauli>(1));
-}
-
-TEST(CheckCumulants, VirtualZsPairWithAncillasByPosition) {
-    const CliffordCircuit circuit{3, {G::cnot(0, 1), G::cz(1, 2)}};
-    const PauliPropagator propagator(circuit);
-    const auto cumulants_of = [&](const std::vector<BitVector> &paulis) {
-        return propagator.get_cumulants_from_paulis(paulis, true);
-    };
-    const BitVector z1 = pauli(3, {{1, Z}}), z2 = pauli(3, {{2, Z}}), z0z2 = pauli(3, {{0, Z}, {2, Z}});
-    // Fewer lists than ancillas: the checks without a list have no virtual Z.
-    EXPECT_EQ(get_check_cumulants(circuit, {2, 1}, QubitLists{{0, 0, 2}}), cumulants_of({z0z2, z1}));
-    // Lists beyond the last ancilla are ignored, even when they name missing qubits.
-    EXPECT_EQ(get_check_cumulants(circuit, {1}, QubitLists{{}, {9}}), cumulants_of({z1}));
-    EXPECT_EQ(get_check_cumulants(circuit, {2, 1}, std::nullopt), cumulants_of({z2, z1}));
-    EXPECT_TRUE(get_check_cumulants(circuit, {}, QubitLists{{0}}).empty());
-}
-
-TEST(CheckCumulants, QubitsOutsideTheCircuitThrow) {
-    const CliffordCircuit circuit{2, {G::cnot(0, 1)}};
-    EXPECT_THROW(get_check_cumulants(circuit, {2}, std::nullopt), FatalError);
-    // Large enough that n + ancilla wraps around to a valid entry if unchecked.
-    EXPECT_THROW(get_check_cumulants(circuit, {~uint64_t{0}}, std::nullopt), FatalError);
-    EXPECT_THROW(get_check_cumulants(circuit, {0}, QubitLists{{1, 2}}), FatalError);
 }
 
 // The masks agree with the cumulants wherever the cumulants record, and also hold the letters after

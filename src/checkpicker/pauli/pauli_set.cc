@@ -165,38 +165,34 @@ void PauliSet::h(uint64_t qubit) {
 
 void PauliSet::s(uint64_t qubit) {
     check_index(qubit, nqubits_);
-    for_each_word(words_per_row_, x_data(qubit), z_data(qubit), sign_data(),
-                  [](uint64_t &x, uint64_t &z, uint64_t &p) {
-                      p ^= x & z;
-                      z ^= x;
-                  });
+    for_each_word(words_per_row_, x_data(qubit), z_data(qubit), sign_data(), [](uint64_t &x, uint64_t &z, uint64_t &p) {
+        p ^= x & z;
+        z ^= x;
+    });
 }
 
 void PauliSet::sd(uint64_t qubit) {
     check_index(qubit, nqubits_);
-    for_each_word(words_per_row_, x_data(qubit), z_data(qubit), sign_data(),
-                  [](uint64_t &x, uint64_t &z, uint64_t &p) {
-                      z ^= x;
-                      p ^= x & z;
-                  });
+    for_each_word(words_per_row_, x_data(qubit), z_data(qubit), sign_data(), [](uint64_t &x, uint64_t &z, uint64_t &p) {
+        z ^= x;
+        p ^= x & z;
+    });
 }
 
 void PauliSet::sqrt_x(uint64_t qubit) {
     check_index(qubit, nqubits_);
-    for_each_word(words_per_row_, x_data(qubit), z_data(qubit), sign_data(),
-                  [](uint64_t &x, uint64_t &z, uint64_t &p) {
-                      x ^= z;
-                      p ^= x & z;
-                  });
+    for_each_word(words_per_row_, x_data(qubit), z_data(qubit), sign_data(), [](uint64_t &x, uint64_t &z, uint64_t &p) {
+        x ^= z;
+        p ^= x & z;
+    });
 }
 
 void PauliSet::sqrt_xd(uint64_t qubit) {
     check_index(qubit, nqubits_);
-    for_each_word(words_per_row_, x_data(qubit), z_data(qubit), sign_data(),
-                  [](uint64_t &x, uint64_t &z, uint64_t &p) {
-                      p ^= x & z;
-                      x ^= z;
-                  });
+    for_each_word(words_per_row_, x_data(qubit), z_data(qubit), sign_data(), [](uint64_t &x, uint64_t &z, uint64_t &p) {
+        p ^= x & z;
+        x ^= z;
+    });
 }
 
 void PauliSet::cnot(uint64_t control, uint64_t target) {

@@ -19,9 +19,9 @@ PERF(pauli_set_conjugation) {
             set.set_sign(op, rng() & 1);
             for (int q = 0; q < nqubits; ++q) set.set_entry(op, q, rng() & 1, rng() & 1);
         }
-        perf::report("n=" + std::to_string(nqubits) + " m=" + std::to_string(noperators) + " G=" +
-                         std::to_string(ngates),
-                     [&] { conjugate_with_circuit(set, circuit); }, double(noperators) * ngates, "operator-gates");
+        perf::report(
+            "n=" + std::to_string(nqubits) + " m=" + std::to_string(noperators) + " G=" + std::to_string(ngates),
+            [&] { conjugate_with_circuit(set, circuit); }, double(noperators) * ngates, "operator-gates");
     }
 }
 

@@ -103,17 +103,17 @@ TEST(PauliSet, GatesMapLettersWithSigns) {
     using G = CliffordGate;
     // One-qubit gates act on qubit 1 of two, so that a wrong row shows.
     const std::vector<LetterCase> cases = {
-        {G::h(1), "+_X", "+_Z"},         {G::h(1), "+_Z", "+_X"},         {G::h(1), "+_Y", "-_Y"},
-        {G::s(1), "+_X", "+_Y"},         {G::s(1), "+_Y", "-_X"},         {G::s(1), "+_Z", "+_Z"},
-        {G::sd(1), "+_X", "-_Y"},        {G::sd(1), "+_Y", "+_X"},        {G::sd(1), "+_Z", "+_Z"},
-        {G::sqrt_x(1), "+_Z", "-_Y"},    {G::sqrt_x(1), "+_Y", "+_Z"},    {G::sqrt_x(1), "+_X", "+_X"},
-        {G::sqrt_xd(1), "+_Z", "+_Y"},   {G::sqrt_xd(1), "+_Y", "-_Z"},   {G::sqrt_xd(1), "+_X", "+_X"},
-        {G::h(1), "-XY", "+XY"},         {G::s(0), "-X_", "-Y_"},
-        {G::cnot(0, 1), "+X_", "+XX"},   {G::cnot(0, 1), "+_Z", "+ZZ"},   {G::cnot(0, 1), "+_X", "+_X"},
-        {G::cnot(0, 1), "+Z_", "+Z_"},   {G::cnot(0, 1), "+YY", "-XZ"},   {G::cnot(0, 1), "+XZ", "-YY"},
-        {G::cnot(1, 0), "+YY", "-ZX"},   {G::cnot(1, 0), "-ZX", "+YY"},
-        {G::cz(0, 1), "+X_", "+XZ"},     {G::cz(0, 1), "+_X", "+ZX"},     {G::cz(0, 1), "+Z_", "+Z_"},
-        {G::cz(0, 1), "+Y_", "+YZ"},     {G::cz(0, 1), "+XX", "+YY"},     {G::cz(1, 0), "+XX", "+YY"},
+        {G::h(1), "+_X", "+_Z"},       {G::h(1), "+_Z", "+_X"},       {G::h(1), "+_Y", "-_Y"},
+        {G::s(1), "+_X", "+_Y"},       {G::s(1), "+_Y", "-_X"},       {G::s(1), "+_Z", "+_Z"},
+        {G::sd(1), "+_X", "-_Y"},      {G::sd(1), "+_Y", "+_X"},      {G::sd(1), "+_Z", "+_Z"},
+        {G::sqrt_x(1), "+_Z", "-_Y"},  {G::sqrt_x(1), "+_Y", "+_Z"},  {G::sqrt_x(1), "+_X", "+_X"},
+        {G::sqrt_xd(1), "+_Z", "+_Y"}, {G::sqrt_xd(1), "+_Y", "-_Z"}, {G::sqrt_xd(1), "+_X", "+_X"},
+        {G::h(1), "-XY", "+XY"},       {G::s(0), "-X_", "-Y_"},       {G::cnot(0, 1), "+X_", "+XX"},
+        {G::cnot(0, 1), "+_Z", "+ZZ"}, {G::cnot(0, 1), "+_X", "+_X"}, {G::cnot(0, 1), "+Z_", "+Z_"},
+        {G::cnot(0, 1), "+YY", "-XZ"}, {G::cnot(0, 1), "+XZ", "-YY"}, {G::cnot(1, 0), "+YY", "-ZX"},
+        {G::cnot(1, 0), "-ZX", "+YY"}, {G::cz(0, 1), "+X_", "+XZ"},   {G::cz(0, 1), "+_X", "+ZX"},
+        {G::cz(0, 1), "+Z_", "+Z_"},   {G::cz(0, 1), "+Y_", "+YZ"},   {G::cz(0, 1), "+XX", "+YY"},
+        {G::cz(1, 0), "+XX", "+YY"},
     };
     for (const LetterCase &c : cases) {
         expect_conjugation(c);

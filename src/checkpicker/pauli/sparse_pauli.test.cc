@@ -23,8 +23,11 @@ TEST(SparsePauli, UpdateMultipliesLetters) {
 }
 
 TEST(SparsePauli, ResultDoesNotDependOnUpdateOrder) {
-    const std::vector<std::pair<Wire, PauliLetter>> updates = {
-        {Wire::input(0), 1}, {Wire::after_gate(0, 1), 3}, {Wire::input(0), 3}, {Wire::after_gate(0, 1), 3}, {Wire::input(2), 2}};
+    const std::vector<std::pair<Wire, PauliLetter>> updates = {{Wire::input(0), 1},
+                                                               {Wire::after_gate(0, 1), 3},
+                                                               {Wire::input(0), 3},
+                                                               {Wire::after_gate(0, 1), 3},
+                                                               {Wire::input(2), 2}};
     SparsePauli forward, backward;
     for (const auto &[wire, letter] : updates) forward.update(wire, letter);
     for (auto it = updates.rbegin(); it != updates.rend(); ++it) backward.update(it->first, it->second);

@@ -30,7 +30,8 @@ TEST(StringToPauli, RejectsALetterOnAQubitThatDoesNotExist) {
         string_to_pauli("IIX", 2);
         FAIL();
     } catch (const FatalError &error) {
-        EXPECT_EQ(std::string(error.what()), "Stabilizer text has a letter at position 2 but the circuit has only 2 qubits");
+        EXPECT_EQ(std::string(error.what()),
+                  "Stabilizer text has a letter at position 2 but the circuit has only 2 qubits");
     }
     EXPECT_THROW(string_to_pauli("Z", 0), FatalError);
 }

@@ -11,8 +11,8 @@ namespace checkpicker {
 
 WireMasks::WireMasks(WireIndex wires, uint64_t noperators)
     : wires_(std::move(wires)), noperators_(noperators), words_per_wire_(PauliSet::words_for(noperators)) {
-    const uint64_t words = checked_mul(checked_mul(2, wires_.size(), "wire mask words"), words_per_wire_,
-                                       "wire mask words");
+    const uint64_t words =
+        checked_mul(checked_mul(2, wires_.size(), "wire mask words"), words_per_wire_, "wire mask words");
     words_.assign(allocatable(words, sizeof(uint64_t), "wire mask words"), 0);
 }
 

@@ -12,14 +12,14 @@ namespace {
 PyObject *new_check_picker(PyTypeObject *, PyObject *args, PyObject *kwargs) {
     static const Signature signature{
         "CheckPicker", {"circuit", "nqubits", "measured_qubits", "stabilizer_group", "check_qubits", "virtual_zs"}};
-    return constructor(args, kwargs, signature,
-                       [](CircuitList circuit, std::optional<uint64_t> nqubits, std::optional<QubitList> measured_qubits,
-                          std::optional<std::vector<std::string>> stabilizer_group,
-                          std::optional<QubitList> check_qubits, std::optional<std::vector<QubitList>> virtual_zs) {
-                           return CheckPicker::create(circuit, nqubits, std::move(measured_qubits),
-                                                      std::move(stabilizer_group), std::move(check_qubits),
-                                                      std::move(virtual_zs));
-                       });
+    return constructor(
+        args, kwargs, signature,
+        [](CircuitList circuit, std::optional<uint64_t> nqubits, std::optional<QubitList> measured_qubits,
+           std::optional<std::vector<std::string>> stabilizer_group, std::optional<QubitList> check_qubits,
+           std::optional<std::vector<QubitList>> virtual_zs) {
+            return CheckPicker::create(circuit, nqubits, std::move(measured_qubits), std::move(stabilizer_group),
+                                       std::move(check_qubits), std::move(virtual_zs));
+        });
 }
 
 PyObject *copy(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
@@ -55,11 +55,10 @@ PyObject *get_dimension(PyObject *self, PyObject *const *args, Py_ssize_t nargs,
 
 PyObject *evaluate(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     static const Signature signature{"evaluate", {"vec"}};
-    return shared_method<CheckPicker>(
-        self, signature, args, nargs, kwnames,
-        [](const CheckPicker &picker, std::vector<bool> vec) {
-            return without_gil([&] { return picker.evaluate(vec); });
-        });
+    return shared_method<CheckPicker>(self, signature, args, nargs, kwnames,
+                                      [](const CheckPicker &picker, std::vector<bool> vec) {
+                                          return without_gil([&] { return picker.evaluate(vec); });
+                                      });
 }
 
 PyObject *commit_check_bv(PyObject *self, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
@@ -153,11 +152,7 @@ PyType_Slot slots[] = {
 };
 
 PyType_Spec spec = {
-    "_internal_r.CheckPicker",
-    sizeof(Instance<CheckPicker>),
-    0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
-    slots,
+    "_internal_r.CheckPicker", sizeof(Instance<CheckPicker>), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, slots,
 };
 
 }  // namespace

@@ -205,7 +205,8 @@ struct ToPython<std::vector<bool>> {
     static Owned convert(const std::vector<bool> &bits) {
         Owned list = check(PyList_New(static_cast<Py_ssize_t>(bits.size())));
         for (size_t i = 0; i < bits.size(); ++i) {
-            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), Owned::borrowed(bits[i] ? Py_True : Py_False).release());
+            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i),
+                            Owned::borrowed(bits[i] ? Py_True : Py_False).release());
         }
         return list;
     }

@@ -23,8 +23,7 @@ Owned check(PyObject *new_reference) {
 
 PyObject *fatal_error_type() {
     static PyObject *type = PyErr_NewExceptionWithDoc(
-        "_internal_r.FatalError",
-        "A broken precondition inside checkpicker; deliberately not an Exception subclass.",
+        "_internal_r.FatalError", "A broken precondition inside checkpicker; deliberately not an Exception subclass.",
         PyExc_BaseException, nullptr);
     return type;
 }

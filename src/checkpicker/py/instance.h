@@ -17,8 +17,8 @@ struct PythonClass;
 template <class T>
 struct Instance {
     PyObject_HEAD
-    // Number of readers, or -1 while a call changes the value.
-    int64_t borrows;
+        // Number of readers, or -1 while a call changes the value.
+        int64_t borrows;
     alignas(T) unsigned char storage[sizeof(T)];
 
     T &value() { return *std::launder(reinterpret_cast<T *>(storage)); }
@@ -57,8 +57,7 @@ class SharedBorrow {
    public:
     explicit SharedBorrow(PyObject *object) : instance_(as_instance<T>(object)) {
         if (instance_->borrows < 0) {
-            PyErr_Format(PyExc_RuntimeError, "cannot read this %s while another call changes it",
-                         PythonClass<T>::name);
+            PyErr_Format(PyExc_RuntimeError, "cannot read this %s while another call changes it", PythonClass<T>::name);
             throw PythonErrorSet{};
         }
         ++instance_->borrows;
@@ -78,8 +77,7 @@ class ExclusiveBorrow {
    public:
     explicit ExclusiveBorrow(PyObject *object) : instance_(as_instance<T>(object)) {
         if (instance_->borrows != 0) {
-            PyErr_Format(PyExc_RuntimeError, "cannot change this %s while another call uses it",
-                         PythonClass<T>::name);
+            PyErr_Format(PyExc_RuntimeError, "cannot change this %s while another call uses it", PythonClass<T>::name);
             throw PythonErrorSet{};
         }
         instance_->borrows = -1;
@@ -95,7 +93,7 @@ class ExclusiveBorrow {
 
 // An argument that must be an instance of T's class: its value is copied out.
 template <class T>
-    requires requires { PythonClass<T>::type(); }
+requires requires { PythonClass<T>::type(); }
 struct FromPython<T> {
     static T convert(PyObject *object) {
         PyTypeObject *type = PythonClass<T>::type();
@@ -111,7 +109,7 @@ struct FromPython<T> {
 };
 
 template <class T>
-    requires requires { PythonClass<T>::type(); }
+requires requires { PythonClass<T>::type(); }
 struct ToPython<T> {
     static Owned convert(T value) { return make_instance(std::move(value)); }
 };

@@ -42,8 +42,8 @@ T convert_argument(const Signature &signature, PyObject *const *slots, size_t in
 }
 
 template <class Arguments, class Body, size_t... I, class... Leading>
-Owned call_with_indices([[maybe_unused]] const Signature &signature, [[maybe_unused]] PyObject *const *slots, const Body &body,
-                        std::index_sequence<I...>, Leading &&...leading) {
+Owned call_with_indices([[maybe_unused]] const Signature &signature, [[maybe_unused]] PyObject *const *slots,
+                        const Body &body, std::index_sequence<I...>, Leading &&...leading) {
     // Braced initialisation converts the arguments in signature order.
     Arguments converted{convert_argument<std::tuple_element_t<I, Arguments>>(signature, slots, I)...};
     using Result = decltype(body(std::forward<Leading>(leading)..., std::move(std::get<I>(converted))...));
@@ -58,7 +58,8 @@ Owned call_with_indices([[maybe_unused]] const Signature &signature, [[maybe_unu
 // Converts every argument and calls the body with the leading values first.
 template <class Arguments, class Body, class... Leading>
 Owned call_body(const Signature &signature, PyObject *const *slots, const Body &body, Leading &&...leading) {
-    return call_with_indices<Arguments>(signature, slots, body, std::make_index_sequence<std::tuple_size_v<Arguments>>{},
+    return call_with_indices<Arguments>(signature, slots, body,
+                                        std::make_index_sequence<std::tuple_size_v<Arguments>>{},
                                         std::forward<Leading>(leading)...);
 }
 

@@ -80,20 +80,19 @@ using GeneratorEntries = std::vector<std::pair<Wire, uint8_t>>;
 
 PyObject *error_generators(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     static const Signature signature{"error_generators", {"picker", "noise_models"}};
-    return static_method(
-        signature, args, nargs, kwnames,
-        [](InternalValue<CheckPicker> picker, std::vector<InternalValue<NoiseModel>> noise_models) {
-            const std::vector<UNoiseModel> models = internal_noise_models(noise_models);
-            const Coverage coverage(picker.value().circuit, models);
-            std::vector<std::pair<GeneratorEntries, double>> generators;
-            const std::vector<ErrorGenerator> expanded = engine_refusals_as_value_errors(
-                [&] { return without_gil([&] { return coverage.get_generator_errors(); }); });
-            for (const ErrorGenerator &generator : expanded) {
-                GeneratorEntries entries(generator.pauli.begin(), generator.pauli.end());
-                generators.emplace_back(std::move(entries), generator.rate);
-            }
-            return generators;
-        });
+    return static_method(signature, args, nargs, kwnames,
+                         [](InternalValue<CheckPicker> picker, std::vector<InternalValue<NoiseModel>> noise_models) {
+                             const std::vector<UNoiseModel> models = internal_noise_models(noise_models);
+                             const Coverage coverage(picker.value().circuit, models);
+                             std::vector<std::pair<GeneratorEntries, double>> generators;
+                             const std::vector<ErrorGenerator> expanded = engine_refusals_as_value_errors(
+                                 [&] { return without_gil([&] { return coverage.get_generator_errors(); }); });
+                             for (const ErrorGenerator &generator : expanded) {
+                                 GeneratorEntries entries(generator.pauli.begin(), generator.pauli.end());
+                                 generators.emplace_back(std::move(entries), generator.rate);
+                             }
+                             return generators;
+                         });
 }
 
 PyObject *sample_post_selection(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
@@ -182,9 +181,15 @@ PyModuleDef_Slot module_slots[] = {
 };
 
 PyModuleDef module_definition = {
-    PyModuleDef_HEAD_INIT, "checkpicker._core", "Engine functions for the checkpicker package.", 0, functions,
-    module_slots,          nullptr,
-    nullptr,               nullptr,
+    PyModuleDef_HEAD_INIT,
+    "checkpicker._core",
+    "Engine functions for the checkpicker package.",
+    0,
+    functions,
+    module_slots,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace

@@ -42,8 +42,9 @@ TEST(CheckedSize, SizesBeyondTheMachinesMemoryAreRefused) {
     EXPECT_THROW(allocatable(largest / 8 + 1, 8, "words"), SizeOverflow);  // the byte count wraps
     EXPECT_EQ(allocatable_bits(8 * memory, "bits"), 8 * memory);
     EXPECT_THROW(allocatable_bits(largest - 1, "bits"), SizeOverflow);
-    EXPECT_TRUE(refusal([] { allocatable(uint64_t{1} << 62, 4, "Pauli set words"); }).starts_with(
-        "Pauli set words: 4611686018427387904 items of 4 bytes exceed the "));
+    EXPECT_TRUE(refusal([] {
+                    allocatable(uint64_t{1} << 62, 4, "Pauli set words");
+                }).starts_with("Pauli set words: 4611686018427387904 items of 4 bytes exceed the "));
 }
 
 TEST(CheckedSize, ReservationIsRefusedBeforeAnythingIsAllocated) {

@@ -29,7 +29,7 @@ void count_fork_in_child() { fork_count.fetch_add(1, std::memory_order_relaxed);
 
 uint64_t seed_from_os() {
     std::random_device device;
-    return (uint64_t{device()} << 32) ^ uint64_t{device()};
+    return (uint64_t{device()} << 32) ^ uint64_t { device() };
 }
 
 struct ThreadGenerator {

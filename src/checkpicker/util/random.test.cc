@@ -45,7 +45,8 @@ TEST(RandomGenerator, SeededStreamIsPinned) {
 TEST(RandomGenerator, DrawsArePinnedForASeed) {
     RandomGenerator generator(42);
     std::vector<uint64_t> draws;
-    for (uint64_t bound : {uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{10}, uint64_t{1000}, (uint64_t{1} << 63) + 1}) {
+    for (uint64_t bound :
+         {uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{10}, uint64_t{1000}, (uint64_t{1} << 63) + 1}) {
         draws.push_back(uniform_below(generator, bound));
     }
     EXPECT_EQ(draws, (std::vector<uint64_t>{0, 0, 2, 3, 476, 4975814793210974775}));
@@ -181,7 +182,7 @@ TEST(Poisson, HasTheRightMeanAndVarianceForLargeMeans) {
 TEST(Poisson, RefusesMeansOutsideItsRange) {
     RandomGenerator generator(9);
     const std::vector<std::pair<double, std::string>> cases = {
-        {0.0, "not positive"}, {-1.0, "not positive"}, {std::nan(""), "not positive"},
+        {0.0, "not positive"},    {-1.0, "not positive"}, {std::nan(""), "not positive"},
         {INFINITY, "not finite"}, {1e19, "too large"},
     };
     for (const auto &[mean, cause] : cases) {
