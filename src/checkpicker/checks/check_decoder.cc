@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "checkpicker/f2/information_set_decoding.h"
+#include "checkpicker/f2/null_space.h"
 #include "checkpicker/pauli/pauli_propagator.h"
 #include "checkpicker/util/errors.h"
 

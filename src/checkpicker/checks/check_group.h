@@ -9,7 +9,7 @@
 #include "checkpicker/checks/support.h"
 #include "checkpicker/circuit/clifford_circuit.h"
 #include "checkpicker/circuit/wire.h"
-#include "checkpicker/f2/linear_algebra.h"
+#include "checkpicker/f2/null_space.h"
 #include "checkpicker/pauli/sparse_pauli.h"
 
 namespace checkpicker {
@@ -26,6 +26,10 @@ struct Check {
 // The checks on a support whose outcome is fixed without errors: products of support labels and
 // final Z measurements whose operator at the circuit input is the identity, or an element of the
 // stabilizer group when it has rows (signs ignored). Coordinate vectors select generators.
+//
+// A generator is kept as a null-space basis vector over the rows (labels, then measured qubits): one
+// row of its own and bits over the pivot rows, so the group takes O(labels · rank) bits. It becomes a
+// `Check` only when asked for.
 class CheckGroup {
    public:
     // Generators in the order of the null-space basis of the labels' input operators (then the
@@ -35,8 +39,11 @@ class CheckGroup {
                              const std::vector<PauliLetter> &letters, const std::vector<uint64_t> &measured_qubits,
                              const StabilizerGroup &stabilizer_group);
 
-    uint64_t dimension() const { return generators_.size(); }
-    const std::vector<Check> &generators() const { return generators_; }
+    uint64_t dimension() const { return basis_.size(); }
+
+    // Generator i: the letters of its labels multiplied wire by wire, and its measured qubits, both
+    // in row order. An index at or past the dimension is an index error.
+    Check generator(uint64_t i) const;
 
     // The product of the generators whose coordinate is set: letters multiplied wire by wire, measured
     // parts combined as a symmetric difference (a qubit met again is removed at its first occurrence,
@@ -45,9 +52,13 @@ class CheckGroup {
     Check get_check(const std::vector<bool> &coordinates) const;
 
    private:
-    explicit CheckGroup(std::vector<Check> generators) : generators_(std::move(generators)) {}
+    CheckGroup(std::vector<Label> labels, std::vector<uint64_t> measured_qubits, NullSpaceBasis basis)
+        : labels_(std::move(labels)), measured_qubits_(std::move(measured_qubits)), basis_(std::move(basis)) {}
 
-    std::vector<Check> generators_;
+    std::vector<Label> labels_;
+    std::vector<uint64_t> measured_qubits_;
+    // Over the rows: label j is row j, measured qubit m is row labels + m.
+    NullSpaceBasis basis_;
 };
 
 }  // namespace checkpicker

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "checkpicker/checks/check_group.test.h"
+#include "checkpicker/f2/null_space.test.h"
 #include "checkpicker/test_helpers.h"
 #include "checkpicker/util/errors.h"
 
@@ -19,6 +20,14 @@ using G = CliffordGate;
 
 using testing::fatal_message;
 using testing::pauli_of;
+
+std::vector<Check> generators_of(const CheckGroup &group) {
+    std::vector<Check> generators;
+    for (uint64_t i = 0; i < group.dimension(); ++i) {
+        generators.push_back(group.generator(i));
+    }
+    return generators;
+}
 
 TEST(CheckGroup, SmallSupports) {
     struct Case {
@@ -65,7 +74,7 @@ TEST(CheckGroup, SmallSupports) {
     for (const Case &c : cases) {
         const CheckGroup group = CheckGroup::create(c.circuit, c.wires, c.letters, c.measured, StabilizerGroup{});
         EXPECT_EQ(group.dimension(), c.expected.size()) << c.name;
-        EXPECT_EQ(group.generators(), c.expected) << c.name;
+        EXPECT_EQ(generators_of(group), c.expected) << c.name;
     }
 }
 
@@ -74,7 +83,7 @@ TEST(CheckGroup, StabilizersJoinTheAdmissibleProducts) {
     const CliffordCircuit circuit{1, {G::h(0)}};
     const CheckGroup group =
         CheckGroup::create(circuit, {Wire::input(0)}, {1, 3}, {}, StabilizerGroup(BitMatrix{{false, true}}));
-    EXPECT_EQ(group.generators(), (std::vector<Check>{{pauli_of({{Wire::input(0), 3}}), {}}}));
+    EXPECT_EQ(generators_of(group), (std::vector<Check>{{pauli_of({{Wire::input(0), 3}}), {}}}));
 }
 
 TEST(CheckGroup, GetCheckMultipliesLettersAndTakesTheSymmetricDifferenceOfMeasurements) {
@@ -84,7 +93,7 @@ TEST(CheckGroup, GetCheckMultipliesLettersAndTakesTheSymmetricDifferenceOfMeasur
         CheckGroup::create(CliffordCircuit{2, {}}, {Wire::input(0), Wire::input(1)}, {3}, {0, 1, 0}, StabilizerGroup{});
     const SparsePauli z0 = pauli_of({{Wire::input(0), 3}});
     const SparsePauli z1 = pauli_of({{Wire::input(1), 3}});
-    ASSERT_EQ(group.generators(), (std::vector<Check>{{z0, {0}}, {z1, {1}}, {z0, {0}}}));
+    ASSERT_EQ(generators_of(group), (std::vector<Check>{{z0, {0}}, {z1, {1}}, {z0, {0}}}));
 
     struct Case {
         std::vector<bool> coordinates;
@@ -159,13 +168,71 @@ TEST(CheckGroup, GeneratorsAreTheAdmissibleCombinations) {
         const CheckGroup group = CheckGroup::create(scenario.circuit, scenario.wires, scenario.letters,
                                                     scenario.measured, scenario.stabilizers);
         EXPECT_EQ(group.dimension(), expected_dimension);
-        for (const Check &generator : group.generators()) {
+        for (const Check &generator : generators_of(group)) {
             BitVector at_input = input_operator(scenario.circuit, generator.pauli);
             for (uint64_t q : generator.measured) {
                 add_assign(at_input, final_z_at_input(scenario.circuit, q));
             }
             EXPECT_TRUE(in_span(stabilizers, at_input)) << describe(generator.pauli);
         }
+    }
+}
+
+// The generators are the null-space basis of the dense elimination, in its order, each written out
+// row by row as labels multiplied into their wires (in that order, which fixes the order of a
+// check's entries and so of its gadgets) and measured qubits appended. Rows come from operators
+// propagated one by one; supports reach past 64 labels.
+TEST(CheckGroup, GeneratorsFollowTheDenseNullSpaceOrder) {
+    std::mt19937_64 rng(5);
+    for (int trial = 0; trial < 300; ++trial) {
+        Scenario scenario = scenario_for_trial(rng, trial);
+        if (trial % 4 == 0) {
+            scenario.wires = random_wires(rng, scenario.circuit, scenario.data_qubits, 30);
+        }
+        SCOPED_TRACE(describe(scenario));
+        std::vector<Label> labels;
+        BitMatrix rows;
+        for (const Wire &wire : scenario.wires) {
+            for (PauliLetter letter : scenario.letters) {
+                labels.emplace_back(wire, letter);
+                rows.push_back(input_operator(scenario.circuit, single_letter(wire, letter)));
+            }
+        }
+        for (uint64_t q : scenario.measured) {
+            rows.push_back(final_z_at_input(scenario.circuit, q));
+        }
+        if (!scenario.stabilizers.empty()) {
+            rows = mult_f2(rows, scenario.stabilizers.get_nullspace());
+        }
+        std::vector<Check> expected;
+        for (const BitVector &combination : f2_testing::reference_nullspace(rows)) {
+            Check generator;
+            for (uint64_t j = 0; j < combination.size(); ++j) {
+                if (!combination[j]) {
+                    continue;
+                }
+                if (j < labels.size()) {
+                    generator.pauli.update(labels[j].first, labels[j].second);
+                } else {
+                    generator.measured.push_back(scenario.measured[j - labels.size()]);
+                }
+            }
+            expected.push_back(generator);
+        }
+
+        const CheckGroup group = CheckGroup::create(scenario.circuit, scenario.wires, scenario.letters,
+                                                    scenario.measured, scenario.stabilizers);
+        ASSERT_EQ(group.dimension(), expected.size());
+        for (uint64_t i = 0; i < expected.size(); ++i) {
+            const Check generator = group.generator(i);
+            EXPECT_EQ(SparsePauli::Entries(generator.pauli.begin(), generator.pauli.end()),
+                      SparsePauli::Entries(expected[i].pauli.begin(), expected[i].pauli.end()))
+                << "generator " << i;
+            EXPECT_EQ(generator.measured, expected[i].measured) << "generator " << i;
+        }
+        EXPECT_EQ(fatal_message([&] { group.generator(expected.size()); }),
+                  "index " + std::to_string(expected.size()) + " out of range for length " +
+                      std::to_string(expected.size()));
     }
 }
 

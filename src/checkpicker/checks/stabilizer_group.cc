@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "checkpicker/f2/null_space.h"
 #include "checkpicker/util/checked_size.h"
 #include "checkpicker/util/errors.h"
 

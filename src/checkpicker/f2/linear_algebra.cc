@@ -64,9 +64,6 @@ void row_echelon(BitMatrix &table, uint64_t k) {
 
 namespace {
 
-// Rounded up, without the overflow of (bits + 63) / 64 near 2^64.
-uint64_t word_count(uint64_t bits) { return bits / PackedBits::word_bits + (bits % PackedBits::word_bits != 0); }
-
 // Every row must hold at least `columns` entries.
 void require_row_length(const BitMatrix &matrix, uint64_t columns) {
     if (columns == 0) {
@@ -78,44 +75,6 @@ void require_row_length(const BitMatrix &matrix, uint64_t columns) {
 }
 
 }  // namespace
-
-BitMatrix nullspace(const BitMatrix &matrix) {
-    const uint64_t columns = at(matrix, 0).size();
-    const uint64_t rows = matrix.size();
-    // Each row holds A, then (from the next word boundary) the record E of the row operations, so
-    // that one word-wise addition updates both.
-    const uint64_t record_start = checked_mul(word_count(columns), PackedBits::word_bits, "null space columns");
-    PackedBits work = PackedBits::pack(matrix, columns, checked_add(record_start, rows, "null space columns"));
-    for (uint64_t i = 0; i < rows; ++i) {
-        work.flip(i, record_start + i);
-    }
-    uint64_t rank = 0;
-    for (uint64_t col = 0; col < columns && rank < rows; ++col) {
-        poll_cancellation();
-        if (!work.get(rank, col)) {
-            uint64_t p = rank + 1;
-            while (p < rows && !work.get(p, col)) {
-                ++p;
-            }
-            if (p == rows) {
-                continue;
-            }
-            work.swap_rows(rank, p);
-        }
-        // Rows from the pivot down are zero left of col, so the words before col's word can be skipped.
-        for (uint64_t j = rank + 1; j < rows; ++j) {
-            if (work.get(j, col)) {
-                work.add_row(rank, j, col);
-            }
-        }
-        ++rank;
-    }
-    BitMatrix basis;
-    for (uint64_t i = rank; i < rows; ++i) {
-        basis.push_back(work.unpack_row(i, record_start, rows));
-    }
-    return basis;
-}
 
 BitMatrix mult_f2(const BitMatrix &a, const BitMatrix &b) {
     const uint64_t columns = at(b, 0).size();
@@ -245,6 +204,8 @@ PackedBits PackedBits::transposed() const {
     }
     return result;
 }
+
+uint64_t word_count(uint64_t bits) { return bits / PackedBits::word_bits + (bits % PackedBits::word_bits != 0); }
 
 void add_words(std::span<uint64_t> target, std::span<const uint64_t> source) {
     if (source.size() < target.size()) {

@@ -21,12 +21,6 @@ void rowop(BitMatrix &table, uint64_t i, uint64_t j);
 // swapped and never dropped (dependent rows stay as zero rows). The table must have a row.
 void row_echelon(BitMatrix &table, uint64_t k);
 
-// A basis of the left null space {v : xor of the rows M[i] with v[i] set is zero}, each vector of
-// length M.size(). Pivots are found column by column with row swaps and elimination below the pivot
-// only; the basis is the rows rank..r-1 of the accumulated row operations, in that order (the order
-// fixes the generators of the check group). The matrix must have a row.
-BitMatrix nullspace(const BitMatrix &matrix);
-
 // The product A·B: as many rows as A, each as long as B's first row. B must have a row; every row
 // of A must have at least B.size() entries (further entries are ignored).
 BitMatrix mult_f2(const BitMatrix &a, const BitMatrix &b);
@@ -68,6 +62,9 @@ class PackedBits {
     uint64_t words_per_row_;
     std::vector<uint64_t> words_;
 };
+
+// The words that hold `bits` bits, rounded up (without the overflow of (bits + 63) / 64 near 2^64).
+uint64_t word_count(uint64_t bits);
 
 // target ^= source, word by word over target's length; source must be at least as long.
 void add_words(std::span<uint64_t> target, std::span<const uint64_t> source);

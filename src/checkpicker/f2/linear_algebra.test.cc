@@ -7,11 +7,14 @@
 #include <limits>
 #include <random>
 
+#include "checkpicker/f2/linear_algebra.test.h"
 #include "checkpicker/util/checked_size.h"
 #include "checkpicker/util/errors.h"
 
 namespace checkpicker {
 namespace {
+
+using f2_testing::random_matrix;
 
 struct EchelonCase {
     BitMatrix table;
@@ -72,52 +75,6 @@ TEST(RowOp, AddsOneRowIntoAnother) {
     EXPECT_THROW(rowop(table, 0, 2), FatalError);
 }
 
-BitMatrix random_matrix(std::mt19937_64 &rng, uint64_t rows, uint64_t columns, double density) {
-    std::bernoulli_distribution bit(density);
-    BitMatrix matrix(rows, BitVector(columns));
-    for (BitVector &row : matrix) {
-        for (uint64_t c = 0; c < columns; ++c) {
-            row[c] = bit(rng);
-        }
-    }
-    return matrix;
-}
-
-// The row-by-row elimination on one boolean per entry, as the packed routine must reproduce it.
-BitMatrix reference_nullspace(const BitMatrix &matrix) {
-    BitMatrix a = matrix;
-    const uint64_t rows = a.size();
-    BitMatrix e(rows, BitVector(rows, false));
-    for (uint64_t i = 0; i < rows; ++i) {
-        e[i][i] = true;
-    }
-    uint64_t rank = 0;
-    for (uint64_t col = 0; col < a[0].size(); ++col) {
-        if (rank >= rows) {
-            continue;
-        }
-        if (!a[rank][col]) {
-            uint64_t p = rank + 1;
-            while (p < rows && !a[p][col]) {
-                ++p;
-            }
-            if (p == rows) {
-                continue;
-            }
-            std::swap(a[rank], a[p]);
-            std::swap(e[rank], e[p]);
-        }
-        for (uint64_t j = rank + 1; j < rows; ++j) {
-            if (a[j][col]) {
-                rowop(a, rank, j);
-                rowop(e, rank, j);
-            }
-        }
-        ++rank;
-    }
-    return BitMatrix(e.begin() + rank, e.end());
-}
-
 BitMatrix reference_product(const BitMatrix &a, const BitMatrix &b) {
     BitMatrix c(a.size(), BitVector(b[0].size(), false));
     for (uint64_t j = 0; j < a.size(); ++j) {
@@ -128,63 +85,6 @@ BitMatrix reference_product(const BitMatrix &a, const BitMatrix &b) {
         }
     }
     return c;
-}
-
-uint64_t rank_of(BitMatrix matrix) {
-    if (matrix[0].empty()) {
-        return 0;
-    }
-    row_echelon(matrix, matrix.size());
-    return std::count_if(matrix.begin(), matrix.end(),
-                         [](const BitVector &row) { return std::find(row.begin(), row.end(), true) != row.end(); });
-}
-
-TEST(Nullspace, FollowsTheSwapAndEliminateOrder) {
-    const std::vector<std::pair<BitMatrix, BitMatrix>> cases = {
-        {{{1, 0}, {1, 0}, {0, 1}}, {{1, 1, 0}}},
-        // Independent rows: no basis vectors.
-        {{{1, 0}, {0, 1}}, {}},
-        // Rows 0 and 1 are swapped in A and E before elimination.
-        {{{0}, {1}, {1}}, {{1, 0, 0}, {0, 1, 1}}},
-        // No columns: every unit vector.
-        {{{}, {}}, {{1, 0}, {0, 1}}},
-        {{{0, 0}}, {{1}}},
-        // Entries beyond the first row's length are ignored.
-        {{{1}, {1, 1}}, {{1, 1}}},
-    };
-    for (const auto &[matrix, expected] : cases) {
-        EXPECT_EQ(nullspace(matrix), expected);
-    }
-}
-
-TEST(Nullspace, PackedEliminationMatchesRowByRowElimination) {
-    std::mt19937_64 rng(7);
-    struct Shape {
-        uint64_t rows, columns, inner;
-    };
-    // inner < min(rows, columns) makes low-rank products, so pivots are often missing and rows swapped.
-    const std::vector<Shape> shapes = {{1, 1, 1},     {3, 5, 5},     {64, 64, 64},   {65, 63, 40},
-                                       {130, 70, 70}, {70, 130, 70}, {150, 150, 20}, {200, 129, 200}};
-    for (const Shape &shape : shapes) {
-        for (double density : {0.05, 0.5}) {
-            const BitMatrix matrix = mult_f2(random_matrix(rng, shape.rows, shape.inner, density),
-                                             random_matrix(rng, shape.inner, shape.columns, density));
-            const BitMatrix basis = nullspace(matrix);
-            EXPECT_EQ(basis, reference_nullspace(matrix)) << shape.rows << "x" << shape.columns;
-            // Independent of the elimination order: a basis of the right size that annihilates M.
-            EXPECT_EQ(basis.size(), shape.rows - rank_of(matrix));
-            if (!basis.empty()) {
-                const BitMatrix zero(basis.size(), BitVector(shape.columns, false));
-                EXPECT_EQ(mult_f2(basis, matrix), zero);
-                EXPECT_EQ(rank_of(basis), basis.size());
-            }
-        }
-    }
-}
-
-TEST(Nullspace, RefusesShortRowsAndEmptyMatrices) {
-    EXPECT_THROW(nullspace(BitMatrix{{1, 0}, {1}}), FatalError);
-    EXPECT_THROW(nullspace(BitMatrix{}), FatalError);
 }
 
 TEST(MultF2, MultipliesOverTheTwoElementField) {
