@@ -137,10 +137,9 @@ PackedBits PackedBits::pack(const BitMatrix &matrix, uint64_t columns, uint64_t 
         poll_cancellation();
         const BitVector &source = matrix[r];
         std::span<uint64_t> target = packed.row(r);
+        // Without a branch on each entry: random bits would mispredict half of them.
         for (uint64_t c = 0; c < columns; ++c) {
-            if (source[c]) {
-                target[c / word_bits] |= uint64_t{1} << (c % word_bits);
-            }
+            target[c / word_bits] |= uint64_t{source[c]} << (c % word_bits);
         }
     }
     return packed;

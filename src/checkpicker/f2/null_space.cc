@@ -1,9 +1,11 @@
 #include "checkpicker/f2/null_space.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/checked_size.h"
@@ -15,8 +17,8 @@ namespace {
 
 constexpr uint64_t word_bits = PackedBits::word_bits;
 
-// Rows eliminated between two poll points within one column: a column of a few hundred thousand
-// rows takes several milliseconds.
+// Rows brought up to date between two poll points: a pass over a few hundred thousand rows takes
+// tens of milliseconds.
 constexpr uint64_t rows_per_poll = 4096;
 
 }  // namespace
@@ -63,64 +65,141 @@ BitVector NullSpaceBasis::expand(uint64_t i) const {
     return vector;
 }
 
-NullSpaceBasis null_space_basis(const BitMatrix &matrix) {
-    const uint64_t columns = at(matrix, 0).size();
-    const uint64_t rows = matrix.size();
-    const uint64_t max_rank = std::min(rows, columns);
-    // Each row holds its entries, then (from the next word boundary) the pivot slots of its record,
-    // so that one word-wise addition updates both.
-    const uint64_t record_word = word_count(columns);
-    const uint64_t record_start = checked_mul(record_word, word_bits, "null space columns");
-    PackedBits work = PackedBits::pack(matrix, columns, checked_add(record_start, max_rank, "null space columns"));
-    // The original row now at each position.
-    std::vector<uint64_t> original(allocatable(rows, sizeof(uint64_t), "null space rows"));
-    std::iota(original.begin(), original.end(), 0);
-    std::vector<uint64_t> pivot_rows;
-    pivot_rows.reserve(max_rank);
+namespace {
 
-    for (uint64_t col = 0; col < columns && pivot_rows.size() < rows; ++col) {
-        poll_cancellation();
-        const uint64_t rank = pivot_rows.size();
-        const uint64_t word = col / word_bits;
-        const uint64_t bit = uint64_t{1} << (col % word_bits);
-        uint64_t p = rank;
-        while (p < rows && (work.row(p)[word] & bit) == 0) {
-            ++p;
-        }
-        if (p == rows) {
-            continue;
-        }
-        if (p != rank) {
-            work.swap_rows(rank, p);
-            std::swap(original[rank], original[p]);
-        }
-        // Rows from the pivot down are zero left of col, and the pivot's record has no slot from rank
-        // on: the words outside that stretch add nothing.
-        const std::span<const uint64_t> pivot = work.row(rank).subspan(word, record_word + word_count(rank) - word);
-        const uint64_t slot_word = record_word + rank / word_bits;
-        const uint64_t slot_bit = uint64_t{1} << (rank % word_bits);
-        for (uint64_t j = rank + 1; j < rows; ++j) {
-            const std::span<uint64_t> target = work.row(j);
-            if (target[word] & bit) {
-                add_words(target.subspan(word, pivot.size()), pivot);
-                target[slot_word] ^= slot_bit;  // the pivot row's own unit vector
+// Pivots column by column: a missing pivot is swapped up from the first row below that has one,
+// and the pivot row is added into the rows below it that have the column, never into rows above.
+//
+// The pivots of the 64 columns of one word are found on that word alone, exactly as a row-by-row
+// elimination would find them; the rest of every row is then brought up to date in one pass, so a
+// row is read once per 64 columns instead of once per column.
+class Elimination {
+   public:
+    explicit Elimination(const BitMatrix &matrix)
+        : columns_(at(matrix, 0).size()),
+          rows_(matrix.size()),
+          record_word_(word_count(columns_)),
+          record_start_(checked_mul(record_word_, word_bits, "null space columns")),
+          work_(PackedBits::pack(matrix, columns_,
+                                 checked_add(record_start_, std::min(rows_, columns_), "null space columns"))),
+          original_(allocatable(rows_, sizeof(uint64_t), "null space rows")),
+          current_(rows_),
+          pending_(rows_) {
+        std::iota(original_.begin(), original_.end(), 0);
+        pivot_rows_.reserve(std::min(rows_, columns_));
+    }
+
+    NullSpaceBasis run() {
+        for (uint64_t word = 0; word < record_word_ && pivot_rows_.size() < rows_; ++word) {
+            const uint64_t first = pivot_rows_.size();
+            find_pivots(word);
+            if (pivot_rows_.size() > first) {
+                add_pending_pivots(word, first);
             }
-            if (j % rows_per_poll == 0) {
+        }
+        return basis();
+    }
+
+   private:
+    // Finds the pivots of the word's columns, keeping for every row at or below the first of them
+    // that word as eliminated so far and the pivots it still has to receive.
+    void find_pivots(uint64_t word) {
+        const uint64_t first = pivot_rows_.size();
+        for (uint64_t position = first; position < rows_; ++position) {
+            current_[position] = work_.row(position)[word];
+            pending_[position] = 0;
+        }
+        const uint64_t end = std::min(columns_, (word + 1) * word_bits);
+        for (uint64_t col = word * word_bits; col < end && pivot_rows_.size() < rows_; ++col) {
+            poll_cancellation();
+            const uint64_t rank = pivot_rows_.size();
+            const uint64_t bit = uint64_t{1} << (col % word_bits);
+            uint64_t p = rank;
+            while (p < rows_ && (current_[p] & bit) == 0) {
+                ++p;
+            }
+            if (p == rows_) {
+                continue;
+            }
+            if (p != rank) {
+                work_.swap_rows(rank, p);
+                std::swap(original_[rank], original_[p]);
+                std::swap(current_[rank], current_[p]);
+                std::swap(pending_[rank], pending_[p]);
+            }
+            const uint64_t slot = uint64_t{1} << (rank - first);
+            for (uint64_t j = rank + 1; j < rows_; ++j) {
+                if (current_[j] & bit) {
+                    current_[j] ^= current_[rank];
+                    pending_[j] |= slot;
+                }
+            }
+            pivot_rows_.push_back(original_[rank]);
+        }
+    }
+
+    // Adds into every row the whole pivot rows it received while the word's pivots were found. A
+    // pivot row received only earlier pivots of the word, so completing the rows in order gives every
+    // later row complete pivot rows to add.
+    void add_pending_pivots(uint64_t word, uint64_t first) {
+        const uint64_t rank = pivot_rows_.size();
+        // Rows from the word's first pivot down are zero left of the word, and no record has a slot
+        // from rank on: the words outside this stretch add nothing.
+        const uint64_t stretch = record_word_ + word_count(rank) - word;
+        // The word's pivots hold slots first..rank-1 of the records.
+        const uint64_t slot_word = (record_start_ + first) / word_bits;
+        const uint64_t slot_shift = (record_start_ + first) % word_bits;
+        for (uint64_t position = first; position < rows_; ++position) {
+            if (position % rows_per_poll == 0) {
                 poll_cancellation();
             }
+            const uint64_t pivots = pending_[position];
+            if (pivots == 0) {
+                continue;
+            }
+            const std::span<uint64_t> target = work_.row(position);
+            for (uint64_t k = pivots; k != 0; k &= k - 1) {
+                add_words(target.subspan(word, stretch), work_.row(first + std::countr_zero(k)).subspan(word, stretch));
+            }
+            // Each pivot row added brings its own original row: its slot.
+            target[slot_word] ^= pivots << slot_shift;
+            if (slot_shift != 0) {
+                target[slot_word + 1] ^= pivots >> (word_bits - slot_shift);
+            }
         }
-        pivot_rows.push_back(original[rank]);
     }
 
-    const uint64_t rank = pivot_rows.size();
-    PackedBits pivot_bits(rows - rank, rank);
-    for (uint64_t i = rank; i < rows; ++i) {
-        const std::span<const uint64_t> record = work.row(i).subspan(record_word, word_count(rank));
-        std::copy(record.begin(), record.end(), pivot_bits.row(i - rank).begin());
+    // The records of the rows left at positions rank..r−1.
+    NullSpaceBasis basis() {
+        const uint64_t rank = pivot_rows_.size();
+        PackedBits pivot_bits(rows_ - rank, rank);
+        for (uint64_t position = rank; position < rows_; ++position) {
+            const std::span<const uint64_t> record = work_.row(position).subspan(record_word_, word_count(rank));
+            std::copy(record.begin(), record.end(), pivot_bits.row(position - rank).begin());
+        }
+        std::vector<uint64_t> own_rows(original_.begin() + static_cast<std::ptrdiff_t>(rank), original_.end());
+        return NullSpaceBasis(rows_, std::move(pivot_rows_), std::move(own_rows), std::move(pivot_bits));
     }
-    std::vector<uint64_t> own_rows(original.begin() + static_cast<std::ptrdiff_t>(rank), original.end());
-    return NullSpaceBasis(rows, std::move(pivot_rows), std::move(own_rows), std::move(pivot_bits));
-}
+
+    uint64_t columns_;
+    uint64_t rows_;
+    // Each row holds its entries, then (from this word on) the pivot slots of its record, so that one
+    // word-wise addition updates both.
+    uint64_t record_word_;
+    uint64_t record_start_;
+    PackedBits work_;
+    // Per position: the original row now there, that row's word being eliminated as it stands, and
+    // the word's pivots it has received only in that word so far (bit k: the word's k-th pivot).
+    std::vector<uint64_t> original_;
+    std::vector<uint64_t> current_;
+    std::vector<uint64_t> pending_;
+    // The original row of the pivot of each slot.
+    std::vector<uint64_t> pivot_rows_;
+};
+
+}  // namespace
+
+NullSpaceBasis null_space_basis(const BitMatrix &matrix) { return Elimination(matrix).run(); }
 
 BitMatrix nullspace(const BitMatrix &matrix) {
     const NullSpaceBasis basis = null_space_basis(matrix);
