@@ -42,8 +42,9 @@ def measured_picker(circuit, metric):
 
 
 def wide_support(picker):
-    """Thousands of wires: seconds of elimination."""
-    picker.set_support([wire for q in range(QUBITS) for wire in picker.get_wires(q)][:8000], [1, 2, 3], 1)
+    """Tens of thousands of wires: most of a second of propagation and elimination, well past the
+    interrupt (the null space takes time linear in the labels, so thousands would be over too soon)."""
+    picker.set_support([wire for q in range(QUBITS) for wire in picker.get_wires(q)][:30000], [1, 2, 3], 1)
 
 
 # Each long call, with the metric its picker is given.
