@@ -74,6 +74,15 @@ void require_row_length(const BitMatrix &matrix, uint64_t columns) {
     }
 }
 
+// The first `columns` entries of `source` (at least that long) into `target`'s words, which it
+// overwrites; without a branch on each entry, since random bits would mispredict half of them.
+void pack_row(const BitVector &source, uint64_t columns, std::span<uint64_t> target) {
+    std::fill(target.begin(), target.end(), 0);
+    for (uint64_t c = 0; c < columns; ++c) {
+        target[c / PackedBits::word_bits] |= uint64_t{source[c]} << (c % PackedBits::word_bits);
+    }
+}
+
 }  // namespace
 
 BitMatrix mult_f2(const BitMatrix &a, const BitMatrix &b) {
@@ -82,11 +91,16 @@ BitMatrix mult_f2(const BitMatrix &a, const BitMatrix &b) {
     const PackedBits packed_b = PackedBits::pack(b, columns, columns);
     require_row_length(a, inner);
     PackedBits product(a.size(), columns);
+    // Each row of A packed in turn, so that only its set entries are visited, without a branch on
+    // every entry.
+    PackedBits a_row(1, inner);
+    const std::span<uint64_t> words = a_row.row(0);
     for (uint64_t j = 0; j < a.size(); ++j) {
         poll_cancellation();
-        for (uint64_t l = 0; l < inner; ++l) {
-            if (a[j][l]) {
-                add_words(product.row(j), packed_b.row(l));
+        pack_row(a[j], inner, words);
+        for (uint64_t w = 0; w < words.size(); ++w) {
+            for (uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+                add_words(product.row(j), packed_b.row(w * PackedBits::word_bits + std::countr_zero(bits)));
             }
         }
     }
@@ -135,12 +149,7 @@ PackedBits PackedBits::pack(const BitMatrix &matrix, uint64_t columns, uint64_t 
     PackedBits packed(matrix.size(), std::max(columns, width));
     for (uint64_t r = 0; r < matrix.size(); ++r) {
         poll_cancellation();
-        const BitVector &source = matrix[r];
-        std::span<uint64_t> target = packed.row(r);
-        // Without a branch on each entry: random bits would mispredict half of them.
-        for (uint64_t c = 0; c < columns; ++c) {
-            target[c / word_bits] |= uint64_t{source[c]} << (c % word_bits);
-        }
+        pack_row(matrix[r], columns, packed.row(r));
     }
     return packed;
 }

@@ -1,5 +1,6 @@
 #include "checkpicker/pauli/pauli_set.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "checkpicker/util/cancellation.h"
@@ -139,11 +140,18 @@ std::pair<bool, BitVector> PauliSet::get_as_vec_bool(uint64_t op) const {
 std::vector<BitVector> PauliSet::get_columns() const {
     // The set exists, so 2n fits; the columns together may still be too many bits.
     allocatable_bits(checked_mul(noperators_, 2 * nqubits_, "Pauli set columns"), "Pauli set columns");
-    std::vector<BitVector> columns;
-    columns.reserve(noperators_);
-    for (uint64_t op = 0; op < noperators_; ++op) {
+    std::vector<BitVector> columns(noperators_, BitVector(2 * nqubits_));
+    // The operators of one word at a time: every word of a row is read once, not once per operator.
+    for (uint64_t first = 0; first < noperators_; first += 64) {
         poll_cancellation();
-        columns.push_back(get_as_vec_bool(op).second);
+        const uint64_t word = first / 64;
+        const uint64_t count = std::min<uint64_t>(64, noperators_ - first);
+        for (uint64_t r = 0; r < 2 * nqubits_; ++r) {
+            const uint64_t bits = words_[r * words_per_row_ + word];
+            for (uint64_t k = 0; k < count; ++k) {
+                columns[first + k][r] = (bits >> k) & 1;
+            }
+        }
     }
     return columns;
 }

@@ -79,6 +79,24 @@ TEST(PauliSet, SetEntryWritesBothBitsAndKeepsTheSign) {
     EXPECT_EQ(set.get_columns()[65], (BitVector{true, false, false, true, true, false}));
 }
 
+// The columns are read a word of operators at a time: operators in every position of a word, in
+// the last partial word, and on both sides of word boundaries.
+TEST(PauliSet, ColumnsAreTheOperatorsBitVectors) {
+    std::mt19937_64 rng(3);
+    for (uint64_t noperators : {1, 64, 130}) {
+        PauliSet set = PauliSet::new_empty(5, noperators);
+        for (uint64_t op = 0; op < noperators; ++op) {
+            set.set_sign(op, rng() & 1);
+            for (uint64_t q = 0; q < 5; ++q) set.set_entry(op, q, rng() & 1, rng() & 1);
+        }
+        const std::vector<BitVector> columns = set.get_columns();
+        ASSERT_EQ(columns.size(), noperators);
+        for (uint64_t op = 0; op < noperators; ++op) {
+            EXPECT_EQ(columns[op], set.get_as_vec_bool(op).second) << op;
+        }
+    }
+}
+
 struct LetterCase {
     CliffordGate gate;
     const char *before;
