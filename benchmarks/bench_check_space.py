@@ -10,11 +10,13 @@ that stays under one second.
 
 With --big, the support is every wire of a 500-qubit circuit of 12 500 to 100 000 gates (and, with
 --past, 160 000), drawn uniformly over the seven gate kinds as the perf binary's circuits are, every
-qubit measured. Each size runs in a fresh process, which reports the time of `set_support` and its
-peak resident memory (`getrusage`), before and after the call, and after a second `set_support` on
-the same picker (the first group is alive while the second is built). Time and memory are then
-fitted against the number of labels L (both should be linear: the null space holds L × rank bits,
-and the rank is at most 2n = 1000).
+qubit measured. Each size runs in fresh processes (--repeats of them; the fastest counts), which
+report the time of `set_support` and the peak resident memory (`getrusage`) before and after the
+call, and after a second `set_support` on the same picker (the first group is alive while the
+second is built). Time and memory are then
+fitted against the number of labels L: memory should be linear (the null space holds L × rank bits,
+and the rank is at most 2n = 1000); time has an L² term from the propagation, which applies every
+gate to every label's operator while the circuit grows with L.
 
     python benchmarks/bench_check_space.py --big
 """
@@ -92,32 +94,34 @@ def measure_big_support(ngates, seed):
             "peak_before_mb": before, "peak_mb": after, "peak_second_mb": peak_mb()}
 
 
-def fit(labels, values):
-    """value ≈ a + b·L by least squares; returns (a, b, largest relative residual)."""
-    b, a = np.polyfit(labels, values, 1)
-    predicted = a + b * np.asarray(labels)
-    return a, b, float(np.max(np.abs(predicted - values) / np.asarray(values)))
+def fit(labels, values, degree):
+    """value ≈ c0 + c1·L + ... by least squares; returns ([c0, c1, ...], largest relative residual)."""
+    coefficients = np.polyfit(labels, values, degree)[::-1]
+    predicted = np.polyval(coefficients[::-1], labels)
+    return coefficients, float(np.max(np.abs(predicted - values) / np.asarray(values)))
 
 
-def big_main(gate_counts, seed):
+def big_main(gate_counts, seed, repeats):
     print(f"set_support on every wire of a {BIG_QUBITS}-qubit circuit, letters X Y Z, every qubit measured")
     print(f"{'gates':>7} {'labels':>7} {'dimension':>9} {'seconds':>8} {'peak before MB':>14} {'peak MB':>8}"
           f" {'after a 2nd MB':>14}")
     rows = []
     for ngates in gate_counts:
-        child = subprocess.run([sys.executable, __file__, "--one", str(ngates), "--seed", str(seed)], check=True,
-                               capture_output=True, text=True)
-        row = json.loads(child.stdout)
+        runs = [json.loads(subprocess.run([sys.executable, __file__, "--one", str(ngates), "--seed", str(seed)],
+                                          check=True, capture_output=True, text=True).stdout) for _ in range(repeats)]
+        # On a shared machine the fastest run is the one least disturbed; memory does not vary.
+        row = min(runs, key=lambda run: run["seconds"])
         rows.append(row)
         print(f"{row['gates']:>7} {row['labels']:>7} {row['dimension']:>9} {row['seconds']:>8.2f}"
               f" {row['peak_before_mb']:>14.0f} {row['peak_mb']:>8.0f} {row['peak_second_mb']:>14.0f}", flush=True)
     labels = [row["labels"] for row in rows]
-    a, b, worst = fit(labels, [row["seconds"] for row in rows])
-    print(f"time   ≈ {a:.2f} s + {b * 1e6:.2f} µs · L   (largest residual {worst:.0%})")
-    grown = [row["peak_mb"] - row["peak_before_mb"] for row in rows]
-    a, b, worst = fit(labels, grown)
+    # The L² term is the propagation: every gate of the circuit is applied to all L operators, and the
+    # circuits grow with L here.
+    (a, b, c), worst = fit(labels, [row["seconds"] for row in rows], 2)
+    print(f"time   ≈ {a:.2f} s + {b * 1e6:.2f} µs · L + {c * 1e12:.1f} ps · L²   (largest residual {worst:.0%})")
+    (a, b), worst = fit(labels, [row["peak_mb"] - row["peak_before_mb"] for row in rows], 1)
     print(f"memory ≈ {a:.0f} MB + {b * 1e3:.3f} kB · L above the peak before the call   (largest residual {worst:.0%})")
-    a, b, worst = fit(labels, [row["peak_mb"] for row in rows])
+    (a, b), worst = fit(labels, [row["peak_mb"] for row in rows], 1)
     print(f"peak   ≈ {a:.0f} MB + {b * 1e3:.3f} kB · L for the whole process   (largest residual {worst:.0%})")
 
 
@@ -142,12 +146,13 @@ def main():
     parser.add_argument("--big", action="store_true", help="every wire of 500-qubit circuits, in fresh processes")
     parser.add_argument("--past", action="store_true", help="with --big, also a circuit of 160 000 gates")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--repeats", type=int, default=3, help="with --big, runs per size (the fastest counts)")
     parser.add_argument("--one", type=int, metavar="GATES", help=argparse.SUPPRESS)  # the child of --big
     args = parser.parse_args()
     if args.one is not None:
         print(json.dumps(measure_big_support(args.one, args.seed)))
     elif args.big:
-        big_main(BIG_GATES + (PAST_GATES if args.past else []), args.seed)
+        big_main(BIG_GATES + (PAST_GATES if args.past else []), args.seed, args.repeats)
     else:
         small_main()
 
