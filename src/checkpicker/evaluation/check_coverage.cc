@@ -1,5 +1,6 @@
 #include "checkpicker/evaluation/check_coverage.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -8,6 +9,7 @@
 #include "checkpicker/evaluation/shot_sampler.h"
 #include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/errors.h"
+#include "checkpicker/util/worker_pool.h"
 
 namespace checkpicker {
 
@@ -113,8 +115,14 @@ std::vector<ErrorGenerator> Coverage::get_generator_errors() const {
 }
 
 Coverage::ObservableMasks Coverage::observable_masks() const {
-    return {propagator_.get_wire_masks(checks_, true), propagator_.get_wire_masks(stabilizers_, false),
-            propagator_.get_wire_masks(measured_, true)};
+    // Three independent sweeps over the circuit, one per worker.
+    const std::array<std::pair<const std::vector<BitVector> *, bool>, 3> sets{
+        {{&checks_, true}, {&stabilizers_, false}, {&measured_, true}}};
+    std::array<std::optional<WireMasks>, 3> masks;
+    WorkerPool::instance().for_each(sets.size(), [&](size_t i, size_t) {
+        masks[i].emplace(propagator_.get_wire_masks(*sets[i].first, sets[i].second));
+    });
+    return {std::move(*masks[0]), std::move(*masks[1]), std::move(*masks[2])};
 }
 
 FlipMasks Coverage::flip_masks() const {
