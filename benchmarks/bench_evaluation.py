@@ -1,26 +1,33 @@
-"""Scoring check candidates: our evaluator next to stim on the same noisy circuits.
+"""Scoring check candidates: our evaluator next to stim and to a minimal-work reference.
 
-Run against a build (only `_internal_r` is needed):
+Run against a build (only `_internal_r` is needed), on one thread and on two:
 
-    PYTHONPATH=build/<dir> python3 benchmarks/bench_evaluation.py
+    CHECKPICKER_NUM_THREADS=1 PYTHONPATH=build/<dir> python3 benchmarks/bench_evaluation.py
+    CHECKPICKER_NUM_THREADS=2 PYTHONPATH=build/<dir> python3 benchmarks/bench_evaluation.py
 
 Each row is a mirror circuit U U† (random Cliffords over the seven gate kinds) with every data qubit
 measured, uniform depolarizing noise after every CNOT and CZ, one check candidate of a support on
 the wires of two qubits, and one idle ancilla for it.
 - gamma: `evaluate(vec)` with `PyMetric.gamma()` (trial circuit, cumulants, noise expansion, flip
   masks, sum) next to stim's `detector_error_model()` of the same trial circuit with the same noise
-  written as stim errors; both give gamma (checked to agree).
+  written as stim errors, and next to gamma_reference.cc (one single-thread backward sweep over the
+  trial circuit with the observables as bit columns, built here with the system's C++ compiler): all
+  three give gamma (checked to agree).
 - sampling: `evaluate(vec)` with `PyMetric.logical_error_rate(nshots)` next to stim's detector
   sampler of that circuit, its compilation timed apart from `sample(nshots)`.
 - search: one `find_good_checks()` with `PyMetric.gamma()` (up to nine candidates scored).
-Times are the best of --repeats runs (one run for rows above 5,000 gates); ratios are ours / stim,
+Times are the best of --repeats runs (one run for rows above 5,000 gates); ratios are ours / theirs,
 so below 1 means we are faster.
 """
 
 import argparse
+import ctypes
+import math
 import os
 import random
+import subprocess
 import sys
+import tempfile
 import time
 
 import stim
@@ -40,6 +47,39 @@ def timed(job, repeats):
         result = job()
         best = min(best, time.perf_counter() - start)
     return best, result
+
+
+KINDS = {"CNOT": 0, "CZ": 1, "H": 2, "S": 3, "Sd": 4, "SqrtX": 5, "SqrtXd": 6}
+
+
+def load_reference(directory):
+    """gamma_reference.cc, compiled for this machine."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gamma_reference.cc")
+    library = os.path.join(directory, "gamma_reference.so")
+    subprocess.run(["c++", "-O3", "-march=native", "-std=c++20", "-shared", "-fPIC", source, "-o", library],
+                   check=True)
+    function = ctypes.CDLL(library).reference_log_gamma
+    function.restype = ctypes.c_double
+    return function
+
+
+def reference_job(function, circuit, nqubits, checks, logicals, proba):
+    """A call of the reference on the circuit with Z-type observables (qubit lists), checks first."""
+    def array(kind, values):
+        return (kind * max(1, len(values)))(*values)
+
+    observables = list(checks) + list(logicals)
+    offsets = [0]
+    for qubits in observables:
+        offsets.append(offsets[-1] + len(qubits))
+    args = (ctypes.c_int64(nqubits), ctypes.c_int64(len(circuit)),
+            array(ctypes.c_int32, [KINDS[name] for name, _ in circuit]),
+            array(ctypes.c_int64, [qubits[0] for _, qubits in circuit]),
+            array(ctypes.c_int64, [qubits[-1] for _, qubits in circuit]),
+            ctypes.c_int64(len(observables)), ctypes.c_int64(len(checks)), array(ctypes.c_int64, offsets),
+            array(ctypes.c_int64, [q for qubits in observables for q in qubits]),
+            ctypes.c_double(-0.25 * math.log(1 - proba / 3)))
+    return lambda: function(*args)
 
 
 def row_setup(rng, ndata, ngates):
@@ -63,14 +103,18 @@ def main():
     parser.add_argument("--max-gates", type=int, default=max(g for _, g in ROWS))
     args = parser.parse_args()
 
+    threads = os.environ.get("CHECKPICKER_NUM_THREADS", "all")
     print(f"uniform depolarizing {args.proba}, {args.nshots} shots, stim {stim.__version__}, "
-          f"{os.cpu_count()} processors")
-    header = (f"{'qubits':>6}{'gates':>7}{'errors':>8} | {'gamma':>8}{'stim DEM':>9}{'ratio':>7} | "
+          f"{os.cpu_count()} processors, threads: {threads}")
+    header = (f"{'qubits':>6}{'gates':>7}{'errors':>8} | {'gamma':>8}{'stim DEM':>9}{'ratio':>7}"
+              f"{'reference':>10}{'ratio':>7} | "
               f"{'ler eval':>9}{'compile':>8}{'sample':>8}{'ratio':>7}{'ours sh/s':>10}{'stim sh/s':>10} | "
               f"{'search':>7}{'us/gate':>8}")
     print(header)
     print("-" * len(header))
     rng = random.Random(args.seed)
+    scratch = tempfile.TemporaryDirectory()
+    reference = load_reference(scratch.name)
     for ndata, ngates in ROWS:
         if ngates > args.max_gates:
             continue
@@ -89,8 +133,14 @@ def main():
         ours_gamma_s, ours_gamma = timed(lambda: picker.evaluate(vec), repeats)
         stim_dem_s, _ = timed(noisy.detector_error_model, repeats)
         stim_gamma = oracle.gamma(noisy)
-        if abs(ours_gamma / stim_gamma - 1) > 1e-9:
-            raise SystemExit(f"gamma disagrees on {ndata} qubits, {ngates} gates: {ours_gamma} vs {stim_gamma}")
+        checks = [[ancilla] + list(trial.get_virtual_zs()[-1])]
+        reference_call = reference_job(reference, trial_circuit, nqubits, checks, [[q] for q in range(ndata)],
+                                       args.proba)
+        reference_s, reference_log_gamma = timed(reference_call, repeats)
+        for name, value in (("stim", stim_gamma), ("the reference", math.exp(reference_log_gamma))):
+            if abs(ours_gamma / value - 1) > 1e-9:
+                raise SystemExit(f"gamma disagrees with {name} on {ndata} qubits, {ngates} gates: "
+                                 f"{ours_gamma} vs {value}")
 
         picker.set_evaluation_data(noise, PyMetric.logical_error_rate(args.nshots), ancilla)
         ours_ler_s, _ = timed(lambda: picker.evaluate(vec), repeats)
@@ -103,7 +153,8 @@ def main():
             raise SystemExit("the search committed nothing")
 
         print(f"{nqubits:>6}{len(trial_circuit):>7}{len(errors):>8} | "
-              f"{ours_gamma_s:>8.4f}{stim_dem_s:>9.4f}{ours_gamma_s / stim_dem_s:>7.2f} | "
+              f"{ours_gamma_s:>8.4f}{stim_dem_s:>9.4f}{ours_gamma_s / stim_dem_s:>7.2f}"
+              f"{reference_s:>10.5f}{ours_gamma_s / reference_s:>7.1f} | "
               f"{ours_ler_s:>9.4f}{compile_s:>8.4f}{sample_s:>8.4f}{ours_ler_s / sample_s:>7.2f}"
               f"{args.nshots / ours_ler_s:>10.3g}{args.nshots / sample_s:>10.3g} | "
               f"{search_s:>7.3f}{1e6 * search_s / len(circuit):>8.1f}", flush=True)

@@ -3,6 +3,7 @@ a second with KeyboardInterrupt and leaves the picker as it was, and usable; oth
 run meanwhile; and the borrow flag still refuses to change a picker that another thread reads."""
 
 import contextlib
+import functools
 import os
 import random
 import signal
@@ -29,8 +30,8 @@ def brickwork(layers, seed=1):
 
 @pytest.fixture(scope="module")
 def circuit():
-    # 120 000 two-qubit gates, 1.8 million error generators: about a second per gamma here.
-    return brickwork(6000)
+    # 400 000 two-qubit gates, 6 million error generators: about a second per gamma here.
+    return brickwork(20000)
 
 
 def measured_picker(circuit, metric):
@@ -42,17 +43,20 @@ def measured_picker(circuit, metric):
 
 
 def wide_support(picker):
-    """Tens of thousands of wires: most of a second of propagation and elimination, well past the
-    interrupt (the null space takes time linear in the labels, so thousands would be over too soon)."""
-    picker.set_support([wire for q in range(QUBITS) for wire in picker.get_wires(q)][:30000], [1, 2, 3], 1)
+    """Forty thousand wires spread over every qubit: most of a second of propagation and elimination,
+    well past the interrupt (the null space takes time linear in the labels, so a few thousand wires
+    would be over too soon). The wire list is built here, before the interrupt is armed: building it
+    is Python work."""
+    wires = [wire for q in range(QUBITS) for wire in picker.get_wires(q)[:1000]]
+    return functools.partial(picker.set_support, wires, [1, 2, 3], 1)
 
 
-# Each long call, with the metric its picker is given.
+# Each long call, ready to run on a picker given the metric beside it.
 LONG_CALLS = {
-    "find_good_checks": (lambda picker: picker.find_good_checks(), PyMetric.gamma()),
-    "evaluate": (lambda picker: picker.evaluate([True]), PyMetric.gamma()),
-    "get_current_energy": (lambda picker: picker.get_current_energy(), PyMetric.gamma()),
-    "sampled logical error rate": (lambda picker: picker.get_current_energy(), PyMetric.logical_error_rate(2**16)),
+    "find_good_checks": (lambda picker: picker.find_good_checks, PyMetric.gamma()),
+    "evaluate": (lambda picker: functools.partial(picker.evaluate, [True]), PyMetric.gamma()),
+    "get_current_energy": (lambda picker: picker.get_current_energy, PyMetric.gamma()),
+    "sampled logical error rate": (lambda picker: picker.get_current_energy, PyMetric.logical_error_rate(2**16)),
     "set_support": (wide_support, PyMetric.gamma()),
 }
 
@@ -86,13 +90,14 @@ def sigint_from_another_thread(delay):
 
 @pytest.mark.parametrize("name", LONG_CALLS)
 def test_ctrl_c_stops_a_long_call_within_a_second_and_changes_nothing(circuit, name):
-    call, metric = LONG_CALLS[name]
+    prepare, metric = LONG_CALLS[name]
     picker = measured_picker(circuit, metric)
     dimension = picker.get_dimension()
+    call = prepare(picker)
     returned = []
     with sigint_from_another_thread(0.1) as sent:
         with pytest.raises(KeyboardInterrupt):
-            returned.append(call(picker))
+            returned.append(call())
         stopped = time.monotonic()
     assert not returned, "the call ran to its end: the interrupt came after it"
     assert sent

@@ -20,7 +20,7 @@ from .protection import Check, CheckLetter, Protection, Stage
 from .seeds import derived_seeds
 from .stim_circuits import STIM_GATE_NAMES, Circuit, CircuitLike, Gate, as_circuit
 from .stim_export import Readout, wire_qubit
-from .strategies import STRATEGIES, Rerank, Round, Strategy, sampled_rates, worth
+from .strategies import STRATEGIES, Round, Strategy, sampled_rates, worth
 from .supports import SupportStrategy, every_wire
 
 _METRICS = {"gamma": PyMetric.gamma, "balanced_gamma": PyMetric.balanced_gamma}
@@ -73,16 +73,17 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
         The energy that ranks candidates: ``"gamma"`` (default) or ``"balanced_gamma"``.
     strategy : str or callable
         How each round picks its check (`checkpicker.strategies`). ``"rerank"`` (default) searches
-        several supports and seeds and keeps the candidate worth the most by sampled rates; it cuts
+        several supports and seeds and keeps, of the candidates that remove nearly as many logical
+        errors as the best one, the one that discards the fewest shots, by sampled rates; it cuts
         the post-selected logical error rate of four checks about 40% more than ``"plain"`` (the
-        engine's own pick on the whole support) for about 1.5 points of post-selection rate, and
+        engine's own pick on the whole support) for about one point of post-selection rate, and
         costs about 10 to 40 times its time: seconds for circuits of a few hundred gates, a minute
         or two at 5,000 gates. ``"plain"`` is the fast choice.
     max_checks : int
         The most checks ``checks="auto"`` inserts.
     shot_price : float
-        How many times better than discarding shots at random a check must catch logical errors,
-        for the ``"rerank"`` choice and for ``checks="auto"``.
+        How many times better than discarding shots at random a check must catch logical errors
+        for ``checks="auto"`` to keep it.
 
     Returns
     -------
@@ -107,7 +108,7 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
         raise ValueError(f"seed must be None or a whole number in [0, 2^64), got {seed!r}")
     if not callable(support):
         raise TypeError(f"support must be a callable strategy, got {type(support).__name__}")
-    chosen = _strategy(strategy, shot_price)
+    chosen = _strategy(strategy)
     if metric not in _METRICS:
         raise ValueError(f"metric must be one of {', '.join(map(repr, _METRICS))}, got {metric!r}")
     models = noise_models(noise)
@@ -182,13 +183,12 @@ class _Plan:
     engine_stabilizers: list[str] | None
 
 
-def _strategy(strategy: str | Strategy, shot_price: float) -> Strategy:
+def _strategy(strategy: str | Strategy) -> Strategy:
     if isinstance(strategy, str):
         if strategy not in STRATEGIES:
             raise ValueError(f"strategy must be one of {', '.join(map(repr, STRATEGIES))} or a callable, "
                              f"got {strategy!r}")
-        named = STRATEGIES[strategy]
-        return dataclasses.replace(named, shot_price=shot_price) if isinstance(named, Rerank) else named
+        return STRATEGIES[strategy]
     if not callable(strategy):
         raise TypeError(f"strategy must be a name or a callable, got {type(strategy).__name__}")
     return strategy

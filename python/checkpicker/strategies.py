@@ -8,13 +8,13 @@ candidates it keeps:
 - ``"plain"``: one search on the support, as the engine does it: the lowest gamma wins.
 - ``"rerank"`` (the default): searches several supports (the whole support, overlapping windows of
   it in time, blocks of neighbouring data qubits) with several seeds and takes every candidate the
-  decoder proposes there, then keeps, among those that lower gamma, the one worth the most by the
-  post-selection and logical error rates the engine samples (`worth`: logical errors removed beyond
-  `shot_price` times what discarding as many shots at random would remove). All candidates are
-  sampled with one seed, so their comparison is not drowned in sampling noise. Measured on the
-  suite of benchmarks/protection.py, it lowers the post-selected logical error rate of four checks
-  about 40% more than "plain", for about 1.5 points of post-selection rate, at 10 to 40 times the
-  time (seconds instead of tenths on circuits of a few hundred gates).
+  decoder proposes there, with the engine's own pick among them. Among those that lower gamma it
+  keeps, of the candidates that remove nearly as many accepted logical errors as the best one
+  (`near_best`, 90%), the one that discards the fewest shots, both by the rates the engine samples.
+  All candidates are sampled with one seed, so their comparison is not drowned in sampling noise.
+  Measured on the suite of benchmarks/protection.py, four checks lower the post-selected logical
+  error rate about 40% more than "plain" does, for about one point of post-selection rate, at 10
+  to 40 times the time (seconds instead of tenths on circuits of a few hundred gates).
 """
 
 from __future__ import annotations
@@ -77,38 +77,46 @@ def plain(picker: CheckPicker, round_: Round) -> Candidate | None:
 @dataclasses.dataclass(frozen=True)
 class Rerank:
     """Searches several supports (the whole one, windows of it in time, blocks of neighbouring
-    qubits) with several seeds, takes every candidate the decoder proposes there, and keeps, among
-    those that lower the energy, the one that removes the most logical errors beyond what discarding
-    as many shots at random would remove (`worth`), as the engine's sampler measures it."""
+    qubits) with several seeds, takes every candidate the decoder proposes there and the engine's own
+    pick, and keeps, among those that lower the energy and remove at least `near_best` of the
+    accepted logical errors that the best of them removes, the one that keeps the most shots, as the
+    engine's sampler measures them."""
 
     seeds: int = 3
     windows: int = 4
     blocks: int = 3
     shots: int = 50_000
-    shot_price: float = 2.0
+    near_best: float = 0.9
 
     def __call__(self, picker: CheckPicker, round_: Round) -> Candidate | None:
         wires, letters = round_.support(picker, round_.data_qubits)
         supports = [list(wires)] + time_windows(wires, self.windows)
         supports += qubit_blocks(picker, round_.data_qubits, self.blocks)
         seeds = derived_seeds(round_.seed, self.seeds * len(supports) + 1)
-        judge = seeds[-1]  # one seed for every sample: candidates are compared on the same draws
-        scored = []
-        seen = set()
+        candidates = [candidate for candidate in [plain(picker, round_)] if candidate is not None]
+        seen = {committed_gates(candidate.picker) for candidate in candidates}
         for index, support in enumerate(supports):
             for repeat in range(self.seeds):
                 picker.set_support(support, letter_codes(letters), seed=seeds[index * self.seeds + repeat])
                 picker.set_evaluation_data(round_.noise_models, round_.metric(), round_.ancilla)
                 for committed, energy in _core.candidate_checks(picker):
-                    circuit = tuple((name, tuple(qubits)) for name, qubits in committed.get_circuit())
-                    if energy < round_.energy and circuit not in seen:
-                        seen.add(circuit)
-                        rates = sampled_rates(committed, round_.noise_models, self.shots, judge)
-                        scored.append((rates, Candidate(committed, energy)))
-        if not scored:
+                    gates = committed_gates(committed)
+                    if energy < round_.energy and gates not in seen:
+                        seen.add(gates)
+                        candidates.append(Candidate(committed, energy))
+        if not candidates:
             return None
-        current = sampled_rates(picker, round_.noise_models, self.shots, judge)
-        return max(scored, key=lambda item: (worth(current, item[0], self.shot_price), -item[1].energy))[1]
+        judge = seeds[-1]  # one seed for every sample: candidates are compared on the same draws
+        before = sampled_rates(picker, round_.noise_models, self.shots, judge)
+        scored = [(sampled_rates(c.picker, round_.noise_models, self.shots, judge), c) for c in candidates]
+        best = max(removed(before, rates) for rates, _ in scored)
+        near = [(rates, c) for rates, c in scored if removed(before, rates) >= self.near_best * best]
+        return max(near, key=lambda item: (item[0][0], -item[1].energy))[1]
+
+
+def committed_gates(picker: CheckPicker) -> tuple[tuple[str, tuple[int, ...]], ...]:
+    """The picker's circuit, hashable: two candidates with the same gates are the same check."""
+    return tuple((name, tuple(qubits)) for name, qubits in picker.get_circuit())
 
 
 def sampled_rates(picker: CheckPicker, noise_models: list[NoiseModel], shots: int,
@@ -117,17 +125,22 @@ def sampled_rates(picker: CheckPicker, noise_models: list[NoiseModel], shots: in
     return _core.sample_post_selection(picker, noise_models, shots, seed)
 
 
+def removed(before: tuple[float, float], after: tuple[float, float]) -> float:
+    """The accepted logical errors a check removes, as a fraction of all shots: with post-selection
+    rates A and post-selected logical error rates p, the accepted logical errors are A p."""
+    (accepted_before, rate_before), (accepted_after, rate_after) = before, after
+    return accepted_before * rate_before - accepted_after * rate_after
+
+
 def worth(before: tuple[float, float], after: tuple[float, float], shot_price: float) -> float:
     """What a check is worth, as a fraction of all shots: the accepted logical errors it removes,
     less `shot_price` times those that discarding the shots it discards at random would remove.
 
-    With post-selection rates A and post-selected logical error rates p, the accepted logical errors
-    are A p; discarding a share d of the shots at random removes d p of them. A check worth more than
-    0 catches logical errors `shot_price` times better than chance.
+    Discarding a share d of the shots at random removes d p of the accepted logical errors. A check
+    worth more than 0 catches logical errors `shot_price` times better than chance.
     """
-    (accepted_before, rate_before), (accepted_after, rate_after) = before, after
-    removed = accepted_before * rate_before - accepted_after * rate_after
-    return removed - shot_price * rate_before * (accepted_before - accepted_after)
+    (accepted_before, rate_before), (accepted_after, _) = before, after
+    return removed(before, after) - shot_price * rate_before * (accepted_before - accepted_after)
 
 
 def time_windows(wires: Sequence[Wire], count: int) -> list[list[Wire]]:

@@ -1,5 +1,6 @@
 #include "checkpicker/evaluation/check_coverage.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -8,6 +9,7 @@
 #include "checkpicker/evaluation/shot_sampler.h"
 #include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/errors.h"
+#include "checkpicker/util/worker_pool.h"
 
 namespace checkpicker {
 
@@ -57,53 +59,92 @@ Wire original_wire(const Wire &wire, const std::vector<GateOrigin> &origins) {
 
 }  // namespace
 
+void Coverage::for_each_generator(const GeneratorSink &sink) const {
+    const CliffordCircuit *working = circuit_;
+    // The circuit the last re-ordering model returned, and where its gates come from in the evaluated
+    // one; both absent while the working circuit is the evaluated one.
+    std::optional<CliffordCircuit> reordered;
+    std::optional<std::vector<GateOrigin>> origins;
+    std::vector<SparsePauli::Entry> translated;
+    // Wires map one to one, so the translated entries stay distinct.
+    const auto translate = [&](std::span<const SparsePauli::Entry> entries, double rate) {
+        translated.clear();
+        for (const auto &[wire, letter] : entries) {
+            translated.emplace_back(original_wire(wire, *origins), letter);
+        }
+        sink(translated, rate);
+    };
+    uint64_t handed = 0;
+    const GeneratorSink polling = [&](std::span<const SparsePauli::Entry> entries, double rate) {
+        if (++handed % 4096 == 0) {
+            poll_cancellation();  // a generator costs tens of nanoseconds
+        }
+        if (origins) {
+            translate(entries, rate);
+        } else {
+            sink(entries, rate);
+        }
+    };
+    for (const UNoiseModel &model : *noise_models_) {
+        if (!reorders_circuit(model)) {
+            expand_generators(model, *working, polling);
+            continue;
+        }
+        // The generators' wires are known only once the re-ordered circuit is complete.
+        NoiseExpansion expansion = get_generators(model, *working);
+        origins = compose(origins, *expansion.origins);
+        reordered = std::move(expansion.circuit);
+        working = &*reordered;
+        for (const ErrorGenerator &generator : expansion.generators) {
+            const std::vector<SparsePauli::Entry> entries(generator.pauli.begin(), generator.pauli.end());
+            polling(entries, generator.rate);
+        }
+    }
+}
+
 std::vector<ErrorGenerator> Coverage::get_generator_errors() const {
     std::vector<ErrorGenerator> generators;
-    CliffordCircuit working = *circuit_;
-    // Where the gates of the working circuit come from in the evaluated one; absent while it is the same.
-    std::optional<std::vector<GateOrigin>> origins;
-    for (const UNoiseModel &model : *noise_models_) {
-        NoiseExpansion expansion = get_generators(model, working);
-        if (expansion.origins) {
-            origins = compose(origins, *expansion.origins);
+    for_each_generator([&](std::span<const SparsePauli::Entry> entries, double rate) {
+        SparsePauli pauli;
+        for (const auto &[wire, letter] : entries) {
+            pauli.update(wire, letter);
         }
-        for (ErrorGenerator &generator : expansion.generators) {
-            poll_cancellation();
-            if (origins) {
-                // Wires map one to one, so the order of the entries does not matter.
-                SparsePauli translated;
-                for (const auto &[wire, letter] : generator.pauli) {
-                    translated.update(original_wire(wire, *origins), letter);
-                }
-                generator.pauli = std::move(translated);
-            }
-            generators.push_back(std::move(generator));
-        }
-        working = std::move(expansion.circuit);
-    }
+        generators.push_back({std::move(pauli), rate});
+    });
     return generators;
 }
 
+Coverage::ObservableMasks Coverage::observable_masks() const {
+    // Three independent sweeps over the circuit, one per worker.
+    const std::array<std::pair<const std::vector<BitVector> *, bool>, 3> sets{
+        {{&checks_, true}, {&stabilizers_, false}, {&measured_, true}}};
+    std::array<std::optional<WireMasks>, 3> masks;
+    WorkerPool::instance().for_each(sets.size(), [&](size_t i, size_t) {
+        masks[i].emplace(propagator_.get_wire_masks(*sets[i].first, sets[i].second));
+    });
+    return {std::move(*masks[0]), std::move(*masks[1]), std::move(*masks[2])};
+}
+
 FlipMasks Coverage::flip_masks() const {
-    const WireMasks checks = propagator_.get_wire_masks(checks_, true);
-    const WireMasks stabilizers = propagator_.get_wire_masks(stabilizers_, false);
-    const WireMasks measured = propagator_.get_wire_masks(measured_, true);
-    return FlipMasks(get_generator_errors(), checks, {&stabilizers, &measured});
+    const ObservableMasks observables = observable_masks();
+    const FlipCompiler compiler(observables.checks, {&observables.stabilizers, &observables.measured});
+    return FlipMasks(compiler, [&](const GeneratorSink &sink) { for_each_generator(sink); });
 }
 
 double Coverage::gamma_apx() const { return std::exp(log_gamma_apx()); }
 
 double Coverage::log_gamma_apx() const {
-    const FlipMasks masks = flip_masks();
+    const ObservableMasks observables = observable_masks();
+    const FlipCompiler compiler(observables.checks, {&observables.stabilizers, &observables.measured});
+    std::vector<uint64_t> check_flips(compiler.check_words()), logical_flips(compiler.logical_words());
+    // Summed in generator order, one generator at a time: nothing is kept per generator.
     double total = -0.0;
-    for (size_t g = 0; g < masks.size(); ++g) {
-        if (g % 4096 == 0) {
-            poll_cancellation();  // a few nanoseconds per generator
+    for_each_generator([&](std::span<const SparsePauli::Entry> entries, double rate) {
+        compiler.compile(entries, check_flips.data(), nullptr, logical_flips.data());
+        if (!any_bit(check_flips) && any_bit(logical_flips)) {
+            total += rate;
         }
-        if (!any_bit(masks.check_flips(g)) && any_bit(masks.logical_flips(g))) {
-            total += masks.rate(g);
-        }
-    }
+    });
     return 2 * total;
 }
 

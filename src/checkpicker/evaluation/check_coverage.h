@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "checkpicker/circuit/clifford_circuit.h"
+#include "checkpicker/evaluation/flip_masks.h"
 #include "checkpicker/f2/linear_algebra.h"
 #include "checkpicker/noise/error_generators.h"
 #include "checkpicker/pauli/check_operators.h"
 #include "checkpicker/pauli/pauli_propagator.h"
 
 namespace checkpicker {
-
-class FlipMasks;
 
 // Refers to the circuit under evaluation and its noise models, which must outlive it.
 class Coverage {
@@ -29,10 +28,12 @@ class Coverage {
     // at the output.
     void set_logical_cumulants(const BitMatrix &stabilizers, const std::vector<uint64_t> &measured_qubits);
 
-    // The generators of every noise model, in model order, on the wires of the circuit under
-    // evaluation. Each model expands the circuit the previous one returned; when a model re-orders
-    // the gates (layered noise), the wires of its generators and of every later model's are carried
-    // back to the gate numbers of the circuit under evaluation.
+    // Hands the generators of every noise model to `sink`, in model order, on the wires of the
+    // circuit under evaluation. Each model expands the circuit the previous one returned; when a
+    // model re-orders the gates (layered noise), the wires of its generators and of every later
+    // model's are carried back to the gate numbers of the circuit under evaluation.
+    void for_each_generator(const GeneratorSink &sink) const;
+    // The same generators, collected.
     std::vector<ErrorGenerator> get_generator_errors() const;
 
     // exp(2 × the total rate of the errors that flip a logical observable and no check).
@@ -48,6 +49,14 @@ class Coverage {
     FlipMasks flip_masks() const;
 
    private:
+    // The letters of every observable on every wire of the circuit.
+    struct ObservableMasks {
+        WireMasks checks;
+        WireMasks stabilizers;
+        WireMasks measured;
+    };
+    ObservableMasks observable_masks() const;
+
     const CliffordCircuit *circuit_;
     const std::vector<UNoiseModel> *noise_models_;
     PauliPropagator propagator_;

@@ -1,20 +1,20 @@
 #include "checkpicker/evaluation/flip_masks.h"
 
+#include <algorithm>
+
 #include "checkpicker/util/checked_size.h"
-#include "checkpicker/util/worker_pool.h"
 
 namespace checkpicker {
 
 namespace {
 
-// Bits of the observables that anticommute with `letter` on the wire: X meets their Z bits, Z their X bits.
-void add_anticommuting(const WireMasks &observables, uint64_t wire, PauliLetter letter, uint64_t *parity,
+// XORs into `parity` (and ORs into `touched`, unless null) the observables that anticommute with
+// `letter`, given their X and Z words on the wire: X meets their Z bits, Z their X bits.
+void add_anticommuting(const uint64_t *x, const uint64_t *z, size_t words, PauliLetter letter, uint64_t *parity,
                        uint64_t *touched) {
-    const MaskSpan x = observables.x(wire);
-    const MaskSpan z = observables.z(wire);
     const uint64_t take_z = letter_x(letter) ? ~uint64_t{0} : 0;
     const uint64_t take_x = letter_z(letter) ? ~uint64_t{0} : 0;
-    for (size_t w = 0; w < x.size(); ++w) {
+    for (size_t w = 0; w < words; ++w) {
         const uint64_t anticommuting = (z[w] & take_z) ^ (x[w] & take_x);
         parity[w] ^= anticommuting;
         if (touched != nullptr) touched[w] |= anticommuting;
@@ -23,40 +23,51 @@ void add_anticommuting(const WireMasks &observables, uint64_t wire, PauliLetter 
 
 }  // namespace
 
-FlipMasks::FlipMasks(const std::vector<ErrorGenerator> &generators, const WireMasks &checks,
-                     const std::vector<const WireMasks *> &logicals)
-    : check_words_(checks.words_per_wire()), logical_words_(0) {
+FlipCompiler::FlipCompiler(const WireMasks &checks, const std::vector<const WireMasks *> &logicals)
+    : wires_(checks.wires()), check_words_(checks.words_per_wire()) {
     for (const WireMasks *set : logicals) {
         logical_words_ += set->words_per_wire();
     }
-    const uint64_t check_mask_words = checked_mul(generators.size(), check_words_, "check flip masks");
-    const uint64_t logical_mask_words = checked_mul(generators.size(), logical_words_, "logical flip masks");
-    // All three tables, before the first is allocated.
-    allocatable(checked_add(checked_mul(2, check_mask_words, "flip masks"), logical_mask_words, "flip masks"),
-                sizeof(uint64_t), "flip masks");
-    rates_.resize(generators.size());
-    check_flips_.assign(check_mask_words, 0);
-    check_touches_.assign(check_mask_words, 0);
-    logical_flips_.assign(logical_mask_words, 0);
-    const WireIndex &wires = checks.wires();
-    // A generator compiles in a fraction of a microsecond: hand them to workers in large batches.
-    constexpr size_t grain = 4096;
-    WorkerPool::instance().for_each(
-        generators.size(),
-        [&](size_t g, size_t) {
-            rates_[g] = generators[g].rate;
-            for (const auto &[wire, letter] : generators[g].pauli) {
-                const uint64_t index = wires.index_of(wire);
-                add_anticommuting(checks, index, letter, &check_flips_[g * check_words_],
-                                  &check_touches_[g * check_words_]);
-                uint64_t *logical = &logical_flips_[g * logical_words_];
-                for (const WireMasks *set : logicals) {
-                    add_anticommuting(*set, index, letter, logical, nullptr);
-                    logical += set->words_per_wire();
-                }
-            }
-        },
-        grain);
+    const uint64_t stride = 2 * (check_words_ + logical_words_);
+    table_.resize(
+        allocatable(checked_mul(wires_.size(), stride, "flip table words"), sizeof(uint64_t), "flip table words"));
+    for (uint64_t wire = 0; wire < wires_.size(); ++wire) {
+        uint64_t *row = table_.data() + wire * stride;
+        row = std::copy_n(checks.x(wire).data(), check_words_, row);
+        row = std::copy_n(checks.z(wire).data(), check_words_, row);
+        uint64_t *logical_z = row + logical_words_;
+        for (const WireMasks *set : logicals) {
+            row = std::copy_n(set->x(wire).data(), set->words_per_wire(), row);
+            logical_z = std::copy_n(set->z(wire).data(), set->words_per_wire(), logical_z);
+        }
+    }
+}
+
+void FlipCompiler::compile(std::span<const SparsePauli::Entry> entries, uint64_t *check_flips, uint64_t *check_touches,
+                           uint64_t *logical_flips) const {
+    std::fill_n(check_flips, check_words_, 0);
+    if (check_touches != nullptr) std::fill_n(check_touches, check_words_, 0);
+    std::fill_n(logical_flips, logical_words_, 0);
+    const uint64_t stride = 2 * (check_words_ + logical_words_);
+    for (const auto &[wire, letter] : entries) {
+        const uint64_t *row = table_.data() + wires_.index_of(wire) * stride;
+        add_anticommuting(row, row + check_words_, check_words_, letter, check_flips, check_touches);
+        row += 2 * check_words_;
+        add_anticommuting(row, row + logical_words_, logical_words_, letter, logical_flips, nullptr);
+    }
+}
+
+FlipMasks::FlipMasks(const FlipCompiler &compiler, const GeneratorSource &generators)
+    : check_words_(compiler.check_words()), logical_words_(compiler.logical_words()) {
+    generators([&](std::span<const SparsePauli::Entry> entries, double rate) {
+        rates_.push_back(rate);
+        check_flips_.resize(check_flips_.size() + check_words_);
+        check_touches_.resize(check_touches_.size() + check_words_);
+        logical_flips_.resize(logical_flips_.size() + logical_words_);
+        compiler.compile(entries, check_flips_.data() + check_flips_.size() - check_words_,
+                         check_touches_.data() + check_touches_.size() - check_words_,
+                         logical_flips_.data() + logical_flips_.size() - logical_words_);
+    });
 }
 
 }  // namespace checkpicker

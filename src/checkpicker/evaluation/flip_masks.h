@@ -10,6 +10,7 @@
 
 #include "checkpicker/noise/error_generators.h"
 #include "checkpicker/pauli/pauli_propagator.h"
+#include "checkpicker/pauli/sparse_pauli.h"
 
 namespace checkpicker {
 
@@ -23,12 +24,35 @@ inline bool any_bit(MaskSpan mask) {
     return false;
 }
 
-class FlipMasks {
+// Forms the flip masks of one generator at a time from the letters the observables have on its
+// wires, kept wire by wire in one table so that an entry costs one lookup.
+class FlipCompiler {
    public:
     // `checks` are the check observables; `logicals` hold the logical observables, split over any
-    // number of mask sets (observables given at the input and at the output propagate apart).
-    FlipMasks(const std::vector<ErrorGenerator> &generators, const WireMasks &checks,
-              const std::vector<const WireMasks *> &logicals);
+    // number of mask sets (observables given at the input and at the output propagate apart). All
+    // number the wires of one circuit.
+    FlipCompiler(const WireMasks &checks, const std::vector<const WireMasks *> &logicals);
+
+    size_t check_words() const { return check_words_; }
+    size_t logical_words() const { return logical_words_; }
+    // Overwrites check_words() words at `check_flips` (and at `check_touches`, unless null: the checks
+    // that anticommute with the generator on at least one wire, whatever the parity) and
+    // logical_words() words at `logical_flips`. Every wire must be numbered by the masks' circuit.
+    void compile(std::span<const SparsePauli::Entry> entries, uint64_t *check_flips, uint64_t *check_touches,
+                 uint64_t *logical_flips) const;
+
+   private:
+    WireIndex wires_;
+    size_t check_words_;
+    size_t logical_words_ = 0;
+    // Per wire: the checks' X words, their Z words, then the logicals' X words and Z words.
+    std::vector<uint64_t> table_;
+};
+
+// The flip masks of every generator a source hands over, in its order.
+class FlipMasks {
+   public:
+    FlipMasks(const FlipCompiler &compiler, const GeneratorSource &generators);
 
     size_t size() const { return rates_.size(); }
     double rate(size_t generator) const { return rates_[generator]; }

@@ -1,6 +1,8 @@
 #include "checkpicker/noise/error_generators.h"
 
+#include <array>
 #include <cmath>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -16,18 +18,18 @@ namespace checkpicker {
 
 namespace {
 
-// The generator with letter `first` after gate g at position 0 and `second` at position 1.
-ErrorGenerator two_qubit_generator(uint64_t g, PauliLetter first, PauliLetter second, double rate) {
-    SparsePauli pauli;
-    pauli.update(Wire::after_gate(g, 0), first);
-    pauli.update(Wire::after_gate(g, 1), second);
-    return {std::move(pauli), rate};
+// Hands over the generator with letter `first` after gate g at position 0 and `second` at position 1
+// (identity letters carry no entry).
+void two_qubit_generator(const GeneratorSink &sink, uint64_t g, PauliLetter first, PauliLetter second, double rate) {
+    const std::array<SparsePauli::Entry, 2> both{{{Wire::after_gate(g, 0), first}, {Wire::after_gate(g, 1), second}}};
+    const size_t skip = first == 0 ? 1 : 0;
+    const size_t count = 2 - skip - (second == 0 ? 1 : 0);
+    sink(std::span<const SparsePauli::Entry>(both.data() + skip, count), rate);
 }
 
-ErrorGenerator one_wire_generator(const Wire &wire, PauliLetter letter, double rate) {
-    SparsePauli pauli;
-    pauli.update(wire, letter);
-    return {std::move(pauli), rate};
+void one_wire_generator(const GeneratorSink &sink, const Wire &wire, PauliLetter letter, double rate) {
+    const SparsePauli::Entry entry{wire, letter};
+    sink(std::span<const SparsePauli::Entry>(&entry, 1), rate);
 }
 
 // Gate-wise letter codes are stored as the caller gave them; only 0..3 name a letter.
@@ -38,10 +40,9 @@ PauliLetter gate_wise_letter(uint8_t code) {
     return code;
 }
 
-std::vector<ErrorGenerator> uniform_depolarizing_generators(const UniformDepolarizing &model,
-                                                            const CliffordCircuit &circuit) {
+void uniform_depolarizing_generators(const UniformDepolarizing &model, const CliffordCircuit &circuit,
+                                     const GeneratorSink &sink) {
     const double rate = std::log(1 + model.strength * (-4.0) / 15.0) * (-0.25);
-    std::vector<ErrorGenerator> generators;
     for (uint64_t g = 0; g < circuit.gates.size(); ++g) {
         poll_cancellation();
         if (!circuit.gates[g].is_two_qubit()) {
@@ -50,17 +51,15 @@ std::vector<ErrorGenerator> uniform_depolarizing_generators(const UniformDepolar
         for (PauliLetter a = 0; a < 4; ++a) {
             for (PauliLetter b = 0; b < 4; ++b) {
                 if (a != 0 || b != 0) {
-                    generators.push_back(two_qubit_generator(g, a, b, rate));
+                    two_qubit_generator(sink, g, a, b, rate);
                 }
             }
         }
     }
-    return generators;
 }
 
-std::vector<ErrorGenerator> gate_wise_generators(const GateWise &model, const CliffordCircuit &circuit) {
+void gate_wise_generators(const GateWise &model, const CliffordCircuit &circuit, const GeneratorSink &sink) {
     const std::vector<GateWiseTerm> fallback = gate_wise_fallback(model);
-    std::vector<ErrorGenerator> generators;
     for (uint64_t g = 0; g < circuit.gates.size(); ++g) {
         poll_cancellation();
         const CliffordGate &gate = circuit.gates[g];
@@ -72,16 +71,14 @@ std::vector<ErrorGenerator> gate_wise_generators(const GateWise &model, const Cl
         for (const GateWiseTerm &term : terms) {
             const PauliLetter first = gate_wise_letter(term.letters.first);
             const PauliLetter second = gate_wise_letter(term.letters.second);
-            generators.push_back(two_qubit_generator(g, first, second, term.rate));
+            two_qubit_generator(sink, g, first, second, term.rate);
         }
     }
-    return generators;
 }
 
 // Depolarizing noise on every wire that waits after a two-qubit gate, growing with the wait.
-std::vector<ErrorGenerator> idling_generators(const Idling &model, const CliffordCircuit &circuit) {
+void idling_generators(const Idling &model, const CliffordCircuit &circuit, const GeneratorSink &sink) {
     const std::unordered_map<Wire, double> delays = get_alap_delays(circuit);
-    std::vector<ErrorGenerator> generators;
     for (uint64_t g = 0; g < circuit.gates.size(); ++g) {
         poll_cancellation();
         if (!circuit.gates[g].is_two_qubit()) {
@@ -95,29 +92,27 @@ std::vector<ErrorGenerator> idling_generators(const Idling &model, const Cliffor
                 const double probability = 1 - std::exp((-t) / model.decay_rate);
                 const double rate = std::log(1 + (probability * (-4.0)) / 3.0) * (-0.25);
                 for (PauliLetter letter = 1; letter <= 3; ++letter) {
-                    generators.push_back(one_wire_generator(wire, letter, rate));
+                    one_wire_generator(sink, wire, letter, rate);
                 }
             }
         }
     }
-    return generators;
 }
 
 // An X on the last wire of every qubit: a flipped final readout.
-std::vector<ErrorGenerator> readout_generators(const Readout &model, const CliffordCircuit &circuit) {
+void readout_generators(const Readout &model, const CliffordCircuit &circuit, const GeneratorSink &sink) {
     const double rate = std::log(1.0 - (model.error_rate + model.error_rate)) * (-0.5);
-    std::vector<ErrorGenerator> generators;
-    reserve_checked(generators, circuit.nqubits, "readout error generators");
+    // A generator per qubit: refused up front when their objects could never be held.
+    allocatable(circuit.nqubits, sizeof(ErrorGenerator), "readout error generators");
     for (uint64_t q = 0; q < circuit.nqubits; ++q) {
         poll_cancellation();
-        generators.push_back(one_wire_generator(get_last_wire(circuit, q), 1, rate));
+        one_wire_generator(sink, get_last_wire(circuit, q), 1, rate);
     }
-    return generators;
 }
 
 // The terms of every layer whose key lists its pairs in sorted order, placed on the wires that enter
 // the layer in the layered circuit, which is returned with the origin of each of its gates.
-NoiseExpansion layered_generators(const Layered &model, const CliffordCircuit &circuit) {
+ReorderedCircuit layered_generators(const Layered &model, const CliffordCircuit &circuit, const GeneratorSink &sink) {
     const uint64_t n = circuit.nqubits;
     const LayerMap augmented = augmented_layers(model, circuit);
     KnownLayers layer_types;
@@ -125,7 +120,7 @@ NoiseExpansion layered_generators(const Layered &model, const CliffordCircuit &c
         layer_types.emplace_back(key.begin(), key.end());
     }
 
-    NoiseExpansion expansion{{}, {n, {}}, std::vector<GateOrigin>{}};
+    ReorderedCircuit layered{CliffordCircuit{n, {}}, std::vector<GateOrigin>{}};
     // The wire each qubit is on, for the qubits a gate has moved off their input wire.
     std::unordered_map<uint64_t, Wire> moved;
     const auto current = [&](uint64_t qubit) {
@@ -143,42 +138,68 @@ NoiseExpansion layered_generators(const Layered &model, const CliffordCircuit &c
                     for (const auto &[qubit, letter] : term_letters(term.pauli, n)) {
                         pauli.update(current(qubit), letter);
                     }
-                    expansion.generators.push_back({std::move(pauli), term.rate});
+                    sink(std::span<const SparsePauli::Entry>(pauli.begin(), pauli.end()), term.rate);
                 }
             }
         }
         for (size_t i = 0; i < block.circuit.gates.size(); ++i) {
             const CliffordGate &gate = block.circuit.gates[i];
-            const uint64_t m = expansion.circuit.gates.size();
+            const uint64_t m = layered.circuit->gates.size();
             for (uint64_t k = 0; k < gate.arity(); ++k) {
                 check_index(gate.qubit_at(k), n);
                 moved.insert_or_assign(gate.qubit_at(k), Wire::after_gate(m, k));
             }
-            expansion.circuit.gates.push_back(gate);
-            expansion.origins->push_back(block.origins[i]);
+            layered.circuit->gates.push_back(gate);
+            layered.origins->push_back(block.origins[i]);
         }
     }
-    return expansion;
+    return layered;
 }
 
 }  // namespace
 
-NoiseExpansion get_generators(const UNoiseModel &model, const CliffordCircuit &circuit) {
+ReorderedCircuit expand_generators(const UNoiseModel &model, const CliffordCircuit &circuit,
+                                   const GeneratorSink &sink) {
     struct Expand {
         const CliffordCircuit &circuit;
+        const GeneratorSink &sink;
 
-        NoiseExpansion unchanged(std::vector<ErrorGenerator> generators) const {
-            return {std::move(generators), circuit, std::nullopt};
+        ReorderedCircuit operator()(const UniformDepolarizing &kind) const {
+            uniform_depolarizing_generators(kind, circuit, sink);
+            return {};
         }
-        NoiseExpansion operator()(const UniformDepolarizing &kind) const {
-            return unchanged(uniform_depolarizing_generators(kind, circuit));
+        ReorderedCircuit operator()(const GateWise &kind) const {
+            gate_wise_generators(kind, circuit, sink);
+            return {};
         }
-        NoiseExpansion operator()(const GateWise &kind) const { return unchanged(gate_wise_generators(kind, circuit)); }
-        NoiseExpansion operator()(const Layered &kind) const { return layered_generators(kind, circuit); }
-        NoiseExpansion operator()(const Readout &kind) const { return unchanged(readout_generators(kind, circuit)); }
-        NoiseExpansion operator()(const Idling &kind) const { return unchanged(idling_generators(kind, circuit)); }
+        ReorderedCircuit operator()(const Layered &kind) const { return layered_generators(kind, circuit, sink); }
+        ReorderedCircuit operator()(const Readout &kind) const {
+            readout_generators(kind, circuit, sink);
+            return {};
+        }
+        ReorderedCircuit operator()(const Idling &kind) const {
+            idling_generators(kind, circuit, sink);
+            return {};
+        }
     };
-    return std::visit(Expand{circuit}, model.model);
+    return std::visit(Expand{circuit, sink}, model.model);
+}
+
+bool reorders_circuit(const UNoiseModel &model) { return std::holds_alternative<Layered>(model.model); }
+
+NoiseExpansion get_generators(const UNoiseModel &model, const CliffordCircuit &circuit) {
+    NoiseExpansion expansion;
+    ReorderedCircuit reordered =
+        expand_generators(model, circuit, [&](std::span<const SparsePauli::Entry> entries, double rate) {
+            SparsePauli pauli;
+            for (const auto &[wire, letter] : entries) {
+                pauli.update(wire, letter);
+            }
+            expansion.generators.push_back({std::move(pauli), rate});
+        });
+    expansion.circuit = reordered.circuit ? std::move(*reordered.circuit) : circuit;
+    expansion.origins = std::move(reordered.origins);
+    return expansion;
 }
 
 }  // namespace checkpicker

@@ -1,7 +1,9 @@
 // The expansion of noise models into error generators on the wires of a circuit.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "checkpicker/circuit/clifford_circuit.h"
@@ -29,9 +31,30 @@ struct NoiseExpansion {
     std::optional<std::vector<GateOrigin>> origins;
 };
 
-// Expands `model` against `circuit`. Rates are never range-checked: non-finite ones pass through.
-// A gate-wise letter code above 3 stops the expansion when a generator would carry it. Layered noise
-// sits in front of each entangling layer of the layered re-ordering of the circuit, which it returns.
+// Receives the generators of an expansion one by one, in order: the non-identity letters of each on
+// distinct wires, and its rate. The entries live only for the call.
+using GeneratorSink = std::function<void(std::span<const SparsePauli::Entry> entries, double rate)>;
+// Hands every generator of some expansion to the sink it is given.
+using GeneratorSource = std::function<void(const GeneratorSink &)>;
+
+// What an expansion does to the circuit: the re-ordered circuit whose gate numbers the generators'
+// wires use, and where each of its gates comes from; both absent when the circuit is unchanged.
+struct ReorderedCircuit {
+    std::optional<CliffordCircuit> circuit;
+    std::optional<std::vector<GateOrigin>> origins;
+};
+
+// Expands `model` against `circuit`, handing each generator to `sink` as it is formed, so that the
+// hot paths keep no object per generator. Rates are never range-checked: non-finite ones pass
+// through. A gate-wise letter code above 3 stops the expansion when a generator would carry it.
+// Layered noise sits in front of each entangling layer of the layered re-ordering of the circuit,
+// which it returns.
+ReorderedCircuit expand_generators(const UNoiseModel &model, const CliffordCircuit &circuit, const GeneratorSink &sink);
+
+// Whether the expansion of the model re-orders the circuit (layered noise does).
+bool reorders_circuit(const UNoiseModel &model);
+
+// The same expansion with the generators collected, and the circuit returned even when unchanged.
 NoiseExpansion get_generators(const UNoiseModel &model, const CliffordCircuit &circuit);
 
 }  // namespace checkpicker

@@ -129,6 +129,9 @@ std::vector<SparsePauli> PauliPropagator::get_cumulants_from_paulis(const std::v
 
 WireMasks PauliPropagator::get_wire_masks(const std::vector<BitVector> &paulis, bool backward) const {
     WireMasks masks(WireIndex(*circuit_), paulis.size());
+    if (paulis.empty()) {
+        return masks;  // no letter on any wire: nothing to propagate
+    }
     propagate_and_record(paulis, backward, true,
                          [&](const Wire &wire, std::span<const uint64_t> x_row, std::span<const uint64_t> z_row) {
                              masks.record(masks.wires().index_of(wire), x_row, z_row);
