@@ -110,7 +110,10 @@ class Rerank:
         before = sampled_rates(picker, round_.noise_models, self.shots, judge)
         scored = [(sampled_rates(c.picker, round_.noise_models, self.shots, judge), c) for c in candidates]
         best = max(removed(before, rates) for rates, _ in scored)
-        near = [(rates, c) for rates, c in scored if removed(before, rates) >= self.near_best * best]
+        # Within (1 - near_best) of the best's size below it; the best itself always qualifies, even
+        # when no candidate removes anything.
+        threshold = best - (1 - self.near_best) * abs(best)
+        near = [(rates, c) for rates, c in scored if removed(before, rates) >= threshold]
         return max(near, key=lambda item: (item[0][0], -item[1].energy))[1]
 
 
