@@ -48,9 +48,11 @@ class PoissonShots {
 
    private:
     // The shots skipped before the next taken one: geometric, the whole part of an exponential with
-    // mean step_. Clamped where any step leaves every shot behind, so the arithmetic stays in range.
+    // mean step_. Clamped where any step leaves every shot behind, so the arithmetic stays in range
+    // (a step_ so large that it is infinite included).
     uint64_t skipped(uint64_t &random) const {
-        return static_cast<uint64_t>(std::min(exponential(random) * step_, 0x1p32));
+        const double skip = exponential(random) * step_;
+        return skip < 0x1p32 ? static_cast<uint64_t>(skip) : uint64_t{1} << 32;
     }
 
     uint64_t random_ = 0;  // splitmix64 state: of the stream in use, or the seed of stream 0

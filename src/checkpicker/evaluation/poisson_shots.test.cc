@@ -115,11 +115,13 @@ TEST(PoissonShots, ManyShotsComeInIncreasingOrderWithAPoissonCount) {
     }
 }
 
-TEST(PoissonShots, ACountBeyondTheShotsTakesEveryShot) {
+TEST(PoissonShots, ExtremeMeansTakeEveryShotOrNone) {
+    // A count beyond the shots takes them all; a mean so small that its steps overflow takes none.
     RandomGenerator random(4);
     for (uint64_t nshots : {1, 3, 64}) {
         for (int i = 0; i < 100; ++i) {
             EXPECT_EQ(shot_set(PoissonShots(1e9, nshots, random), nshots), ~uint64_t{0} >> (64 - nshots));
+            EXPECT_EQ(shot_set(PoissonShots(5e-324, nshots, random), nshots), 0u);
         }
     }
 }

@@ -28,12 +28,14 @@ constexpr uint64_t cached_accumulator_bytes = uint64_t{1} << 18;
 constexpr double errors_per_generator_and_chunk = 1;
 // ...up to this size.
 constexpr uint64_t largest_accumulator_bytes = uint64_t{1} << 24;
-// Chunks are grouped into blocks, the items of the one parallel loop: a worker restarts every
-// generator at the start of a block, which should hold this many errors per generator to pay for it...
-constexpr double errors_per_generator_and_block = 2;
-// ...while there are enough blocks for the workers to share: the block size depends on the job only,
-// never on the number of workers, so that a seeded result does not either.
-constexpr double blocks_to_share = 16;
+// Chunks are grouped into blocks of equal length, the items of the one parallel loop. A worker
+// restarts every generator at the start of a block, which should hold this many errors per
+// generator to pay for it...
+constexpr double errors_per_generator_and_block = 3;
+// ...and there are at most this many blocks, a power of two so that they divide evenly among two,
+// four or eight workers. They depend on the job only, never on the number of workers, so that a
+// seeded result does not either.
+constexpr uint64_t most_blocks = 16;
 // Generators whose first shots are compared at once, without a branch each.
 constexpr size_t generators_per_batch = 64;
 // Errors placed between two polls of the call's cancellation, well under a millisecond of work.
@@ -97,14 +99,22 @@ std::vector<PoissonShots> scatter_generators(const std::vector<double> &means, u
     return generators;
 }
 
+// Shots with an error, those of them that no check detects, and those of these with a logical error.
 struct Counts {
     uint64_t erroneous = 0;
     uint64_t undetected = 0;
     uint64_t logical = 0;
+
+    Counts &operator+=(const Counts &other) {
+        erroneous += other.erroneous;
+        undetected += other.undetected;
+        logical += other.logical;
+        return *this;
+    }
 };
 
-// How the shots are cut: chunks of `chunk` shots, a multiple of 64 as the hit bits go 64 to a word,
-// grouped into blocks of `block` shots.
+// How the shots are cut: blocks of `block` shots (the last one shorter), each cut into chunks of
+// `chunk` shots, a multiple of 64 as the hit bits go 64 to a word.
 struct Partition {
     uint64_t chunk;
     uint64_t block;
@@ -114,19 +124,19 @@ Partition partition(uint64_t nshots, size_t words, size_t generators, double exp
     const double errors_per_shot = expected_errors / static_cast<double>(nshots);
     const double many = static_cast<double>(generators);
     const uint64_t bytes_per_shot = 8 * std::max<uint64_t>(words, 1);
-    uint64_t chunk = cached_accumulator_bytes / bytes_per_shot;
-    if (static_cast<double>(chunk) * errors_per_shot < errors_per_generator_and_chunk * many) {
-        chunk = static_cast<uint64_t>(std::min(errors_per_generator_and_chunk * many / errors_per_shot,
-                                               static_cast<double>(largest_accumulator_bytes / bytes_per_shot)));
+    double chunk = static_cast<double>(cached_accumulator_bytes / bytes_per_shot);
+    if (chunk * errors_per_shot < errors_per_generator_and_chunk * many) {
+        chunk = std::min(errors_per_generator_and_chunk * many / errors_per_shot,
+                         static_cast<double>(largest_accumulator_bytes / bytes_per_shot));
     }
-    const uint64_t all_shots = (nshots + 63) / 64 * 64;
-    chunk = std::clamp<uint64_t>(chunk / 64 * 64, 64, all_shots);
-    // Whole chunks per block: enough errors per generator, and no more blocks than needed to share.
-    const double chunks = std::ceil(static_cast<double>(nshots) / static_cast<double>(chunk));
-    const double chunk_errors = static_cast<double>(chunk) * errors_per_shot;
-    const double per_block =
-        std::max(std::ceil(errors_per_generator_and_block * many / chunk_errors), std::ceil(chunks / blocks_to_share));
-    return {chunk, chunk * static_cast<uint64_t>(std::max(1.0, per_block))};
+    const double errors_per_generator = expected_errors / many;
+    const uint64_t blocks = std::bit_floor(static_cast<uint64_t>(
+        std::clamp(errors_per_generator / errors_per_generator_and_block, 1.0, static_cast<double>(most_blocks))));
+    // Whole chunks of about the size found per block, shrunk so that the blocks come out even.
+    const double chunks_per_block = std::ceil(static_cast<double>(nshots) / static_cast<double>(blocks) / chunk);
+    const uint64_t even_chunk = static_cast<uint64_t>(
+        std::ceil(static_cast<double>(nshots) / (static_cast<double>(blocks) * chunks_per_block) / 64) * 64);
+    return {even_chunk, even_chunk * static_cast<uint64_t>(chunks_per_block)};
 }
 
 // One worker's view of a block: every generator's shots from the block's start, and what the
@@ -245,17 +255,10 @@ std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t
         pool.for_each((nshots + cut.block - 1) / cut.block, [&](size_t block, size_t worker) {
             if (!samplers[worker]) samplers[worker].emplace(masks, cut.chunk);
             const uint64_t start = block * cut.block;
-            const Counts sampled =
+            counts[worker] +=
                 samplers[worker]->sample(generators, block, start, std::min(nshots, start + cut.block), cut.chunk);
-            counts[worker].erroneous += sampled.erroneous;
-            counts[worker].undetected += sampled.undetected;
-            counts[worker].logical += sampled.logical;
         });
-        for (const Counts &c : counts) {
-            total.erroneous += c.erroneous;
-            total.undetected += c.undetected;
-            total.logical += c.logical;
-        }
+        for (const Counts &worker_counts : counts) total += worker_counts;
     }
     const double accepted = static_cast<double>(nshots - total.erroneous + total.undetected);
     return {accepted / static_cast<double>(nshots), static_cast<double>(total.logical) / accepted};
