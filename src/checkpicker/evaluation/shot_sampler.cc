@@ -1,12 +1,15 @@
 #include "checkpicker/evaluation/shot_sampler.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <sstream>
 #include <string>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "checkpicker/evaluation/poisson_shots.h"
 #include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/checked_size.h"
 #include "checkpicker/util/errors.h"
@@ -17,8 +20,26 @@ namespace checkpicker {
 
 namespace {
 
-// Shots are judged in blocks of this many, each with a small accumulator of its own.
-constexpr uint64_t block_shots = 4096;
+// Shots are judged a chunk at a time: a worker's accumulators for one chunk stay in its core's
+// cache...
+constexpr uint64_t cached_accumulator_bytes = uint64_t{1} << 18;
+// ...unless fewer errors than this per generator would fall in a chunk, when the pass over every
+// generator per chunk would cost more than placing the errors; then chunks grow...
+constexpr double errors_per_generator_and_chunk = 1;
+// ...up to this size.
+constexpr uint64_t largest_accumulator_bytes = uint64_t{1} << 24;
+// Chunks are grouped into blocks of equal length, the items of the one parallel loop. A worker
+// restarts every generator at the start of a block, which should hold this many errors per
+// generator to pay for it...
+constexpr double errors_per_generator_and_block = 3;
+// ...and there are at most this many blocks, a power of two so that they divide evenly among two,
+// four or eight workers. They depend on the job only, never on the number of workers, so that a
+// seeded result does not either.
+constexpr uint64_t most_blocks = 16;
+// Generators whose first shots are compared at once, without a branch each.
+constexpr size_t generators_per_batch = 64;
+// Errors placed between two polls of the call's cancellation, well under a millisecond of work.
+constexpr uint64_t errors_between_polls = 1 << 14;
 
 std::string describe(double value) {
     std::ostringstream text;
@@ -39,34 +60,9 @@ double poisson_mean(uint64_t nshots, double rate, size_t generator) {
     return mean;
 }
 
-// k distinct shots, uniformly (Floyd's method); every shot when k reaches nshots.
-std::vector<uint64_t> distinct_shots(uint64_t k, uint64_t nshots, RandomGenerator &generator) {
-    std::vector<uint64_t> shots;
-    if (k >= nshots) {
-        shots.resize(nshots);
-        for (uint64_t shot = 0; shot < nshots; ++shot) {
-            if (shot % 4096 == 0) {
-                poll_cancellation();
-            }
-            shots[shot] = shot;
-        }
-        return shots;
-    }
-    std::unordered_set<uint64_t> chosen;
-    chosen.reserve(k);
-    for (uint64_t j = nshots - k; j < nshots; ++j) {
-        if (j % 4096 == 0) {
-            poll_cancellation();  // a generator may land in a billion shots
-        }
-        const uint64_t draw = uniform_below(generator, j + 1);
-        chosen.insert(chosen.contains(draw) ? j : draw);
-    }
-    shots.assign(chosen.begin(), chosen.end());
-    return shots;
-}
-
 // Every generator's Poisson mean, checked in generator order; refused together when the
-// occurrences they promise (one word each) could never be held.
+// occurrences they promise could never be held at a word each. The sampler does not hold them, but
+// a job that size would run for days.
 std::vector<double> occurrence_means(const FlipMasks &masks, uint64_t nshots) {
     std::vector<double> means(masks.size());
     double total = 0;
@@ -83,15 +79,155 @@ std::vector<double> occurrence_means(const FlipMasks &masks, uint64_t nshots) {
     return means;
 }
 
-// An occurrence: a generator landing in a shot, packed as (shot offset in its block, generator).
-uint64_t pack(uint64_t offset, uint64_t generator) { return offset << 32 | generator; }
-uint64_t offset_of(uint64_t occurrence) { return occurrence >> 32; }
-uint64_t generator_of(uint64_t occurrence) { return occurrence & 0xFFFFFFFFu; }
+// Each generator's shots. With a seed, each generator draws from a stream of its own, so that the
+// draws do not depend on which worker makes them.
+std::vector<PoissonShots> scatter_generators(const std::vector<double> &means, uint64_t nshots,
+                                             std::optional<uint64_t> seed) {
+    std::vector<PoissonShots> generators(means.size());
+    const size_t items = (means.size() + generators_per_batch - 1) / generators_per_batch;
+    WorkerPool::instance().for_each(items, [&](size_t item, size_t) {
+        const size_t end = std::min(means.size(), (item + 1) * generators_per_batch);
+        for (size_t generator = item * generators_per_batch; generator < end; ++generator) {
+            std::optional<RandomGenerator> seeded;
+            if (seed) {
+                // Odd multiplier: distinct generators get distinct seeds, which splitmix64 decorrelates.
+                seeded.emplace(*seed + 0x9E3779B97F4A7C15ull * (generator + 1));
+            }
+            generators[generator] = PoissonShots(means[generator], nshots, seeded ? *seeded : thread_generator());
+        }
+    });
+    return generators;
+}
 
+// Shots with an error, those of them that no check detects, and those of these with a logical error.
 struct Counts {
     uint64_t erroneous = 0;
     uint64_t undetected = 0;
     uint64_t logical = 0;
+
+    Counts &operator+=(const Counts &other) {
+        erroneous += other.erroneous;
+        undetected += other.undetected;
+        logical += other.logical;
+        return *this;
+    }
+};
+
+// How the shots are cut: blocks of `block` shots (the last one shorter), each cut into chunks of
+// `chunk` shots, a multiple of 64 as the hit bits go 64 to a word.
+struct Partition {
+    uint64_t chunk;
+    uint64_t block;
+};
+
+Partition partition(uint64_t nshots, size_t words, size_t generators, double expected_errors) {
+    const double errors_per_shot = expected_errors / static_cast<double>(nshots);
+    const double many = static_cast<double>(generators);
+    const uint64_t bytes_per_shot = 8 * std::max<uint64_t>(words, 1);
+    double chunk = static_cast<double>(cached_accumulator_bytes / bytes_per_shot);
+    if (chunk * errors_per_shot < errors_per_generator_and_chunk * many) {
+        chunk = std::min(errors_per_generator_and_chunk * many / errors_per_shot,
+                         static_cast<double>(largest_accumulator_bytes / bytes_per_shot));
+    }
+    const double errors_per_generator = expected_errors / many;
+    const uint64_t blocks = std::bit_floor(static_cast<uint64_t>(
+        std::clamp(errors_per_generator / errors_per_generator_and_block, 1.0, static_cast<double>(most_blocks))));
+    // Whole chunks of about the size found per block, shrunk so that the blocks come out even.
+    const double chunks_per_block = std::ceil(static_cast<double>(nshots) / static_cast<double>(blocks) / chunk);
+    const uint64_t even_chunk = static_cast<uint64_t>(
+        std::ceil(static_cast<double>(nshots) / (static_cast<double>(blocks) * chunks_per_block) / 64) * 64);
+    return {even_chunk, even_chunk * static_cast<uint64_t>(chunks_per_block)};
+}
+
+// One worker's view of a block: every generator's shots from the block's start, and what the
+// generators placed in the shots of the current chunk: per shot, the exclusive or of the check
+// masks and then of the logical masks of its errors, and a bit for whether it has any.
+class BlockSampler {
+   public:
+    BlockSampler(const FlipMasks &masks, uint64_t chunk)
+        : masks_(masks),
+          check_words_(masks.check_words()),
+          words_(masks.check_words() + masks.logical_words()),
+          accumulated_(chunk * words_),
+          hits_(chunk / 64) {}
+
+    // Samples the shots [start, end) with stream number `block` of every generator.
+    Counts sample(const std::vector<PoissonShots> &generators, uint64_t block, uint64_t start, uint64_t end,
+                  uint64_t chunk) {
+        shots_.resize(generators.size());
+        for (size_t generator = 0; generator < generators.size(); ++generator) {
+            if (generator % 4096 == 0) {
+                poll_cancellation();
+            }
+            shots_[generator] = generators[generator].from(start, block);
+        }
+        Counts counts;
+        for (uint64_t chunk_start = start; chunk_start < end; chunk_start += chunk) {
+            const uint64_t chunk_end = std::min(end, chunk_start + chunk);
+            scatter(chunk_start, chunk_end);
+            judge(chunk_end - chunk_start, counts);
+        }
+        return counts;
+    }
+
+   private:
+    // Every generator's shots in the chunk, its masks xored into their accumulators.
+    void scatter(uint64_t chunk_start, uint64_t chunk_end) {
+        uint64_t placed = 0;
+        for (size_t first = 0; first < shots_.size(); first += generators_per_batch) {
+            // The generators with a shot in this chunk, listed without a branch per generator:
+            // which have one is random.
+            const size_t last = std::min(shots_.size(), first + generators_per_batch);
+            std::array<uint32_t, generators_per_batch> active;
+            size_t nactive = 0;
+            for (size_t generator = first; generator < last; ++generator) {
+                active[nactive] = static_cast<uint32_t>(generator);
+                nactive += shots_[generator].shot() < chunk_end;
+            }
+            for (size_t i = 0; i < nactive; ++i) {
+                const size_t generator = active[i];
+                const uint64_t *check = masks_.check_flips(generator).data();
+                const uint64_t *logical = masks_.logical_flips(generator).data();
+                shots_[generator].take(chunk_end, [&](uint64_t shot) {
+                    const uint64_t offset = shot - chunk_start;
+                    uint64_t *slot = accumulated_.data() + offset * words_;
+                    for (size_t w = 0; w < check_words_; ++w) slot[w] ^= check[w];
+                    for (size_t w = check_words_; w < words_; ++w) slot[w] ^= logical[w - check_words_];
+                    hits_[offset / 64] |= uint64_t{1} << (offset % 64);
+                    ++placed;
+                });
+            }
+            if (placed >= errors_between_polls) {
+                poll_cancellation();
+                placed = 0;
+            }
+        }
+    }
+
+    // Counts the chunk's erroneous shots and judges each by its accumulated masks, clearing them.
+    void judge(uint64_t shots, Counts &counts) {
+        for (uint64_t word = 0; word < (shots + 63) / 64; ++word) {
+            uint64_t hit = hits_[word];
+            hits_[word] = 0;
+            counts.erroneous += std::popcount(hit);
+            for (; hit != 0; hit &= hit - 1) {
+                uint64_t *slot = accumulated_.data() + (word * 64 + std::countr_zero(hit)) * words_;
+                uint64_t checks = 0;
+                uint64_t logicals = 0;
+                for (size_t w = 0; w < check_words_; ++w) checks |= std::exchange(slot[w], 0);
+                for (size_t w = check_words_; w < words_; ++w) logicals |= std::exchange(slot[w], 0);
+                counts.undetected += checks == 0;
+                counts.logical += checks == 0 && logicals != 0;
+            }
+        }
+    }
+
+    const FlipMasks &masks_;
+    size_t check_words_;
+    size_t words_;
+    std::vector<PoissonShots> shots_;
+    std::vector<uint64_t> accumulated_;
+    std::vector<uint64_t> hits_;
 };
 
 }  // namespace
@@ -103,66 +239,26 @@ std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t
     if (masks.size() >= (uint64_t{1} << 32)) {
         throw FatalError("Too many error generators to sample: " + std::to_string(masks.size()));
     }
-    WorkerPool &pool = WorkerPool::instance();
-    const size_t workers = pool.worker_count();
-    const uint64_t blocks = (nshots + block_shots - 1) / block_shots;
-    // occurrences[worker][block]: what that worker scattered into that block.
-    std::vector<std::vector<std::vector<uint64_t>>> occurrences(workers, std::vector<std::vector<uint64_t>>(blocks));
     const std::vector<double> means = occurrence_means(masks, nshots);
-    pool.for_each(masks.size(), [&](size_t generator, size_t worker) {
-        std::optional<RandomGenerator> seeded;
-        if (seed) {
-            // Odd multiplier: distinct generators get distinct seeds, which splitmix64 decorrelates.
-            seeded.emplace(*seed + 0x9E3779B97F4A7C15ull * (generator + 1));
-        }
-        RandomGenerator &random = seeded ? *seeded : thread_generator();
-        const uint64_t k = poisson(random, means[generator]);
-        const std::vector<uint64_t> shots = distinct_shots(k, nshots, random);
-        for (size_t i = 0; i < shots.size(); ++i) {
-            if (i % 4096 == 0) {
-                poll_cancellation();
-            }
-            occurrences[worker][shots[i] / block_shots].push_back(pack(shots[i] % block_shots, generator));
-        }
-    });
-
-    const size_t check_words = masks.check_words();
-    const size_t logical_words = masks.logical_words();
-    std::vector<Counts> counts(workers);
-    pool.for_each(blocks, [&](size_t block, size_t worker) {
-        // Per shot of the block: whether it has an error, and the xor of its check and logical masks.
-        thread_local std::vector<uint64_t> checks, logicals;
-        thread_local std::vector<uint8_t> hit;
-        checks.assign(block_shots * check_words, 0);
-        logicals.assign(block_shots * logical_words, 0);
-        hit.assign(block_shots, 0);
-        for (size_t source = 0; source < workers; ++source) {
-            for (uint64_t occurrence : occurrences[source][block]) {
-                const uint64_t offset = offset_of(occurrence);
-                const uint64_t generator = generator_of(occurrence);
-                hit[offset] = 1;
-                MaskSpan check = masks.check_flips(generator);
-                for (size_t w = 0; w < check_words; ++w) checks[offset * check_words + w] ^= check[w];
-                MaskSpan logical = masks.logical_flips(generator);
-                for (size_t w = 0; w < logical_words; ++w) logicals[offset * logical_words + w] ^= logical[w];
-            }
-            std::vector<uint64_t>().swap(occurrences[source][block]);
-        }
-        Counts &mine = counts[worker];
-        for (uint64_t offset = 0; offset < block_shots; ++offset) {
-            if (!hit[offset]) continue;
-            ++mine.erroneous;
-            if (any_bit({checks.data() + offset * check_words, check_words})) continue;
-            ++mine.undetected;
-            if (any_bit({logicals.data() + offset * logical_words, logical_words})) ++mine.logical;
-        }
-    });
-
     Counts total;
-    for (const Counts &c : counts) {
-        total.erroneous += c.erroneous;
-        total.undetected += c.undetected;
-        total.logical += c.logical;
+    if (nshots > 0 && !means.empty()) {
+        const std::vector<PoissonShots> generators = scatter_generators(means, nshots, seed);
+        double expected_errors = 0;
+        for (double mean : means) expected_errors += mean;
+        const Partition cut =
+            partition(nshots, masks.check_words() + masks.logical_words(), generators.size(), expected_errors);
+        // Each block is sampled whole by one worker, with accumulators of its own: no worker waits for
+        // another until the end.
+        WorkerPool &pool = WorkerPool::instance();
+        std::vector<std::optional<BlockSampler>> samplers(pool.worker_count());
+        std::vector<Counts> counts(pool.worker_count());
+        pool.for_each((nshots + cut.block - 1) / cut.block, [&](size_t block, size_t worker) {
+            if (!samplers[worker]) samplers[worker].emplace(masks, cut.chunk);
+            const uint64_t start = block * cut.block;
+            counts[worker] +=
+                samplers[worker]->sample(generators, block, start, std::min(nshots, start + cut.block), cut.chunk);
+        });
+        for (const Counts &worker_counts : counts) total += worker_counts;
     }
     const double accepted = static_cast<double>(nshots - total.erroneous + total.undetected);
     return {accepted / static_cast<double>(nshots), static_cast<double>(total.logical) / accepted};

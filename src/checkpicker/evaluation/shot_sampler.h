@@ -12,13 +12,13 @@ namespace checkpicker {
 // Scatters every generator over `nshots` shots (a Poisson number of distinct shots with mean
 // nshots (1 - exp(-2 rate)) / 2) and judges each shot by the exclusive or of its generators' flip
 // masks: accepted when no check flips, a logical error when accepted and a logical flips. Returns
-// (accepted / nshots, logical errors / accepted). Shots without errors are only counted, and memory
-// follows the number of error occurrences. nshots must be below 2^31; every mean must be positive
-// and finite (the first generator in order that breaks this is named), and the expected number of
-// occurrences must fit in memory (else SizeOverflow, before any is drawn). Without a seed every
-// thread draws from its own OS-seeded generator; with one, each generator's draws come from a stream
-// of its own derived from the seed, so the result does not depend on the number of threads or their
-// scheduling.
+// (accepted / nshots, logical errors / accepted). Shots are judged a chunk at a time; memory follows
+// the number of generators and, per worker, one chunk. nshots must be below 2^31; every mean must be
+// positive and finite (the first generator in order that breaks this is named), and the expected
+// number of occurrences must fit in memory at a word each (else SizeOverflow, before any is drawn).
+// Without a seed every thread draws from its own OS-seeded generator; with one, each generator's
+// draws come from streams of its own derived from the seed, so the result does not depend on the
+// number of threads or their scheduling.
 std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t nshots,
                                                 std::optional<uint64_t> seed = std::nullopt);
 

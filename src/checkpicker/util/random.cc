@@ -15,13 +15,6 @@ namespace checkpicker {
 
 namespace {
 
-uint64_t splitmix64(uint64_t &state) {
-    uint64_t z = (state += 0x9E3779B97F4A7C15);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
-    return z ^ (z >> 31);
-}
-
 // Bumped in every child right after fork(); a thread whose generator predates the bump reseeds.
 std::atomic<uint64_t> fork_count{0};
 
@@ -100,6 +93,18 @@ uint64_t poisson_by_rejection(RandomGenerator &generator, double mean) {
     }
 }
 
+// Marsaglia's polar method: a point uniform in the unit disc, pushed out along its radius.
+double standard_normal(RandomGenerator &generator) {
+    while (true) {
+        const double u = 2 * uniform_unit(generator) - 1;
+        const double v = 2 * uniform_unit(generator) - 1;
+        const double s = u * u + v * v;
+        if (s > 0 && s < 1) {
+            return u * std::sqrt(-2 * std::log(s) / s);
+        }
+    }
+}
+
 }  // namespace
 
 RandomGenerator::RandomGenerator(uint64_t seed) {
@@ -161,6 +166,29 @@ uint64_t poisson(RandomGenerator &generator, double mean) {
         throw FatalError("Poisson mean " + std::to_string(mean) + " is too large");
     }
     return mean < 10 ? poisson_by_products(generator, mean) : poisson_by_rejection(generator, mean);
+}
+
+double gamma(RandomGenerator &generator, double shape) {
+    if (!(shape >= 1) || !std::isfinite(shape)) {
+        throw FatalError("Gamma shape " + std::to_string(shape) + " is not finite and at least 1");
+    }
+    // Marsaglia and Tsang: d (1 + c x)^3 for a normal x, kept with the probability that makes it
+    // exact; about one normal per draw whatever the shape. With w = (1 + c x)^3 - 1 the test is
+    // written without the cancellation that 1 - v + log v suffers for huge shapes.
+    const double d = shape - 1.0 / 3;
+    const double c = 1 / std::sqrt(9 * d);
+    while (true) {
+        const double x = standard_normal(generator);
+        const double cx = c * x;
+        if (cx <= -1) {
+            continue;
+        }
+        const double w = cx * (3 + cx * (3 + cx));
+        const double u = uniform_unit(generator);
+        if (u < 1 - 0.0331 * (x * x) * (x * x) || std::log(u) < 0.5 * x * x + d * (std::log1p(w) - w)) {
+            return d * (1 + w);
+        }
+    }
 }
 
 }  // namespace checkpicker

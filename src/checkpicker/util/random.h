@@ -11,6 +11,16 @@
 
 namespace checkpicker {
 
+// splitmix64 (Steele, Lea and Flood): advances a one-word state and returns the next output. It
+// seeds RandomGenerator, and serves as a generator of its own where many streams must be kept at
+// once at a word each.
+inline uint64_t splitmix64(uint64_t &state) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+    return z ^ (z >> 31);
+}
+
 // xoshiro256** (Blackman and Vigna), its state filled by splitmix64 from a 64-bit seed. Satisfies
 // UniformRandomBitGenerator.
 class RandomGenerator {
@@ -46,5 +56,9 @@ void shuffle(std::vector<T> &items, RandomGenerator &generator) {
 // A Poisson-distributed count with the given mean, which must be positive, finite and at most 2^62
 // (else a fatal error naming the cause).
 uint64_t poisson(RandomGenerator &generator, double mean);
+
+// A Gamma-distributed value with the given shape and scale 1 (the sum of `shape` exponentials when
+// shape is whole). The shape must be finite and at least 1 (else a fatal error).
+double gamma(RandomGenerator &generator, double shape);
 
 }  // namespace checkpicker

@@ -195,6 +195,69 @@ TEST(Poisson, RefusesMeansOutsideItsRange) {
     }
 }
 
+// P(Gamma(shape) <= x) for a whole shape: the chance that `shape` arrivals of a Poisson process of
+// rate 1 come by time x.
+double gamma_cdf(int shape, double x) {
+    double before = 0;
+    for (int arrivals = 0; arrivals < shape; ++arrivals) {
+        before += std::exp(-x + arrivals * std::log(x) - std::lgamma(arrivals + 1.0));
+    }
+    return 1 - before;
+}
+
+TEST(Gamma, MatchesTheDistributionForWholeShapes) {
+    RandomGenerator generator(10);
+    const int draws = 200000;
+    for (int shape : {1, 2, 5, 30, 1000}) {
+        // Bins of 0.4 standard deviations from the mean out to 4, and the two tails.
+        std::vector<double> edges;
+        for (int i = -10; i <= 10; ++i) {
+            const double edge = shape + 0.4 * i * std::sqrt(shape);
+            if (edge > 0) edges.push_back(edge);
+        }
+        std::vector<double> observed(edges.size() + 1);
+        for (int i = 0; i < draws; ++i) {
+            const double x = gamma(generator, shape);
+            observed[std::upper_bound(edges.begin(), edges.end(), x) - edges.begin()] += 1;
+        }
+        std::vector<double> expected;
+        double below = 0;
+        for (double edge : edges) {
+            expected.push_back((gamma_cdf(shape, edge) - below) * draws);
+            below = gamma_cdf(shape, edge);
+        }
+        expected.push_back((1 - below) * draws);
+        const double bins = observed.size();
+        EXPECT_LT(chi_square(observed, expected), bins + 6 * std::sqrt(2 * bins)) << "shape " << shape;
+    }
+}
+
+TEST(Gamma, HasTheRightMeanAndVarianceForHugeShapes) {
+    // The sampler draws Gamma(nshots + 1) for up to 2^31 shots.
+    RandomGenerator generator(11);
+    for (double shape : {1e6, 0x1p31 + 1, 0x1p40}) {
+        const int draws = 20000;
+        double sum = 0;
+        double square_sum = 0;
+        for (int i = 0; i < draws; ++i) {
+            const double deviation = gamma(generator, shape) - shape;
+            sum += deviation;
+            square_sum += deviation * deviation;
+        }
+        const double sample_mean = sum / draws;
+        const double sample_variance = square_sum / draws - sample_mean * sample_mean;
+        EXPECT_LT(std::abs(sample_mean), 6 * std::sqrt(shape / draws)) << "shape " << shape;
+        EXPECT_NEAR(sample_variance / shape, 1.0, 0.08) << "shape " << shape;
+    }
+}
+
+TEST(Gamma, RefusesShapesBelowOneOrInfinite) {
+    RandomGenerator generator(12);
+    for (double shape : {0.5, 0.0, -1.0, std::nan(""), double(INFINITY)}) {
+        EXPECT_THROW(gamma(generator, shape), FatalError) << shape;
+    }
+}
+
 TEST(ThreadGenerator, ThreadsGetDifferentStreams) {
     const uint64_t here = thread_generator()();
     uint64_t there = 0;
