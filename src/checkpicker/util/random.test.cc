@@ -160,22 +160,29 @@ TEST(Poisson, MatchesTheDistribution) {
     }
 }
 
+// Poisson(m) and Gamma(m) both have mean and variance m: `draw` is checked to give both over 20 000
+// draws (the mean within 6 standard errors, sqrt(m / draws); the variance within 8%, about 6 of
+// its standard errors, m·sqrt(2 / draws)).
+template <class Draw>
+void expect_mean_and_variance(double m, Draw draw) {
+    const int draws = 20000;
+    double sum = 0;
+    double square_sum = 0;
+    for (int i = 0; i < draws; ++i) {
+        const double deviation = draw() - m;
+        sum += deviation;
+        square_sum += deviation * deviation;
+    }
+    const double sample_mean = sum / draws;
+    const double sample_variance = square_sum / draws - sample_mean * sample_mean;
+    EXPECT_LT(std::abs(sample_mean), 6 * std::sqrt(m / draws)) << "parameter " << m;
+    EXPECT_NEAR(sample_variance / m, 1.0, 0.08) << "parameter " << m;
+}
+
 TEST(Poisson, HasTheRightMeanAndVarianceForLargeMeans) {
     RandomGenerator generator(8);
     for (double mean : {1e3, 1e6, 2e9, 1e15, 1e18}) {
-        const int draws = 20000;
-        double sum = 0;
-        double square_sum = 0;
-        for (int i = 0; i < draws; ++i) {
-            const double deviation = double(poisson(generator, mean)) - mean;
-            sum += deviation;
-            square_sum += deviation * deviation;
-        }
-        const double sample_mean = sum / draws;
-        const double sample_variance = square_sum / draws - sample_mean * sample_mean;
-        // Standard error of the mean is sqrt(mean / draws); of the variance about mean·sqrt(2 / draws).
-        EXPECT_LT(std::abs(sample_mean), 6 * std::sqrt(mean / draws)) << "mean " << mean;
-        EXPECT_NEAR(sample_variance / mean, 1.0, 0.08) << "mean " << mean;
+        expect_mean_and_variance(mean, [&] { return double(poisson(generator, mean)); });
     }
 }
 
@@ -236,18 +243,7 @@ TEST(Gamma, HasTheRightMeanAndVarianceForHugeShapes) {
     // The sampler draws Gamma(nshots + 1) for up to 2^31 shots.
     RandomGenerator generator(11);
     for (double shape : {1e6, 0x1p31 + 1, 0x1p40}) {
-        const int draws = 20000;
-        double sum = 0;
-        double square_sum = 0;
-        for (int i = 0; i < draws; ++i) {
-            const double deviation = gamma(generator, shape) - shape;
-            sum += deviation;
-            square_sum += deviation * deviation;
-        }
-        const double sample_mean = sum / draws;
-        const double sample_variance = square_sum / draws - sample_mean * sample_mean;
-        EXPECT_LT(std::abs(sample_mean), 6 * std::sqrt(shape / draws)) << "shape " << shape;
-        EXPECT_NEAR(sample_variance / shape, 1.0, 0.08) << "shape " << shape;
+        expect_mean_and_variance(shape, [&] { return gamma(generator, shape); });
     }
 }
 
