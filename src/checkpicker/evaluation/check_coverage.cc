@@ -114,7 +114,7 @@ std::vector<ErrorGenerator> Coverage::get_generator_errors() const {
     return generators;
 }
 
-Coverage::ObservableMasks Coverage::observable_masks() const {
+FlipCompiler Coverage::flip_compiler() const {
     // Three independent sweeps over the circuit, one per worker.
     const std::array<std::pair<const std::vector<BitVector> *, bool>, 3> sets{
         {{&checks_, true}, {&stabilizers_, false}, {&measured_, true}}};
@@ -122,20 +122,18 @@ Coverage::ObservableMasks Coverage::observable_masks() const {
     WorkerPool::instance().for_each(sets.size(), [&](size_t i, size_t) {
         masks[i].emplace(propagator_.get_wire_masks(*sets[i].first, sets[i].second));
     });
-    return {std::move(*masks[0]), std::move(*masks[1]), std::move(*masks[2])};
+    return FlipCompiler(*masks[0], {&*masks[1], &*masks[2]});
 }
 
 FlipMasks Coverage::flip_masks() const {
-    const ObservableMasks observables = observable_masks();
-    const FlipCompiler compiler(observables.checks, {&observables.stabilizers, &observables.measured});
+    const FlipCompiler compiler = flip_compiler();
     return FlipMasks(compiler, [&](const GeneratorSink &sink) { for_each_generator(sink); });
 }
 
 double Coverage::gamma_apx() const { return std::exp(log_gamma_apx()); }
 
 double Coverage::log_gamma_apx() const {
-    const ObservableMasks observables = observable_masks();
-    const FlipCompiler compiler(observables.checks, {&observables.stabilizers, &observables.measured});
+    const FlipCompiler compiler = flip_compiler();
     std::vector<uint64_t> check_flips(compiler.check_words()), logical_flips(compiler.logical_words());
     // Summed in generator order, one generator at a time: nothing is kept per generator.
     double total = -0.0;

@@ -49,13 +49,8 @@ class Coverage {
     FlipMasks flip_masks() const;
 
    private:
-    // The letters of every observable on every wire of the circuit.
-    struct ObservableMasks {
-        WireMasks checks;
-        WireMasks stabilizers;
-        WireMasks measured;
-    };
-    ObservableMasks observable_masks() const;
+    // The flip compiler of the checks and logical observables, from their letters on every wire.
+    FlipCompiler flip_compiler() const;
 
     const CliffordCircuit *circuit_;
     const std::vector<UNoiseModel> *noise_models_;

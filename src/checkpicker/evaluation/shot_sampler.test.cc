@@ -1,8 +1,6 @@
 #include "checkpicker/evaluation/shot_sampler.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 
 #include "checkpicker/evaluation/check_coverage.h"
 #include "checkpicker/evaluation/flip_masks.h"
+#include "checkpicker/util/forked.test.h"
 
 namespace checkpicker {
 namespace {
@@ -99,27 +98,11 @@ FlipMasks mixed_errors() {
 // sample_post_selection(masks, nshots, seed) in a child process whose pool has `threads` workers.
 std::pair<double, double> sampled_with_threads(const FlipMasks &masks, uint64_t nshots, uint64_t seed,
                                                const char *threads) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return {};
-    }
-    const pid_t child = fork();
-    if (child == 0) {
+    return in_forked_child([&] {
         // The child's pool starts at its first use, with the workers the variable asks for.
         setenv("CHECKPICKER_NUM_THREADS", threads, 1);
-        const std::pair<double, double> rates = sample_post_selection(masks, nshots, seed);
-        const bool written = write(fds[1], &rates, sizeof rates) == sizeof rates;
-        _exit(written ? 0 : 1);
-    }
-    close(fds[1]);
-    std::pair<double, double> rates;
-    EXPECT_EQ(read(fds[0], &rates, sizeof rates), ssize_t(sizeof rates));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return rates;
+        return sample_post_selection(masks, nshots, seed);
+    });
 }
 
 TEST(ShotSampler, ASeedGivesTheSameRatesWhateverTheWorkers) {

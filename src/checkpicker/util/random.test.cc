@@ -1,8 +1,6 @@
 #include "checkpicker/util/random.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "checkpicker/util/errors.h"
+#include "checkpicker/util/forked.test.h"
 
 namespace checkpicker {
 namespace {
@@ -263,27 +262,9 @@ TEST(ThreadGenerator, ThreadsGetDifferentStreams) {
     EXPECT_EQ(&thread_generator(), &thread_generator());
 }
 
-// The first draw of the thread generator in a child process, read back through a pipe.
+// The first draw of the thread generator in a child process.
 uint64_t first_draw_in_child() {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return 0;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        const uint64_t value = thread_generator()();
-        const bool written = write(fds[1], &value, sizeof value) == sizeof value;
-        _exit(written ? 0 : 1);
-    }
-    close(fds[1]);
-    uint64_t value = 0;
-    EXPECT_EQ(read(fds[0], &value, sizeof value), ssize_t(sizeof value));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return value;
+    return in_forked_child([] { return thread_generator()(); });
 }
 
 TEST(ThreadGenerator, ForkedChildrenReseed) {
