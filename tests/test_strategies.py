@@ -8,7 +8,7 @@ from _internal_r import CheckPicker
 
 from checkpicker import Noise, protect
 from checkpicker.sampling import sample
-from checkpicker.strategies import qubit_blocks, time_windows, worth
+from checkpicker.strategies import end_wires, qubit_blocks, time_windows, worth
 
 GHZ = stim.Circuit("H 0\n" + "".join(f"CX {q} {q + 1}\n" for q in range(7)) + "M " + " ".join(map(str, range(8))))
 NOISE = Noise(depolarizing=2e-3, readout=1e-2)
@@ -38,6 +38,14 @@ def test_supports_of_the_rerank_strategy_are_parts_of_the_whole():
     assert set().union(*map(set, windows)) == set(wires)  # the windows cover the support
     blocks = qubit_blocks(picker, range(8), 3)
     assert len(blocks) == 3 and set().union(*map(set, blocks)) == set(wires)
+    first, last, both = end_wires(picker, range(8), wires)
+    assert first == [picker.get_wires(q)[0] for q in range(8)]
+    assert last == [picker.get_wires(q)[-1] for q in range(8)]
+    assert both == first + last
+    # The ends of a smaller support are its own; a qubit with one wire in it has no last one apart.
+    assert end_wires(picker, [3], [(3, 1), (4, 0)]) == [[(3, 1)], [(4, 0)], [(3, 1), (4, 0)]]
+    assert end_wires(picker, [0, 3], [(1, 0)]) == [[(1, 0)]]
+    assert end_wires(picker, [5], [(1, 0)]) == []
 
 
 def test_plain_is_the_engines_own_pick():

@@ -72,13 +72,14 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     metric : str
         The energy that ranks candidates: ``"gamma"`` (default) or ``"balanced_gamma"``.
     strategy : str or callable
-        How each round picks its check (`checkpicker.strategies`). ``"rerank"`` (default) searches
-        several supports and seeds and keeps, of the candidates that remove nearly as many logical
-        errors as the best one, the one that discards the fewest shots, by sampled rates; it cuts
-        the post-selected logical error rate of four checks about 40% more than ``"plain"`` (the
-        engine's own pick on the whole support) for about one point of post-selection rate, and
-        costs about 10 to 40 times its time: seconds for circuits of a few hundred gates, a minute
-        or two at 5,000 gates. ``"plain"`` is the fast choice.
+        How each round picks its check (`checkpicker.strategies`). ``"rerank"`` (default) gathers
+        the candidates of many supports, letters and seeds and the products of the best of them, and
+        keeps, of those that remove no fewer logical errors than the engine's own pick, the one most
+        worth the shots it discards, by sampled rates; four checks leave about a third less
+        post-selected logical error rate than with ``"plain"`` (the engine's own pick on the whole
+        support) for about half a point of post-selection rate. It costs 10 to 60 times plain's
+        time: seconds for circuits of a few hundred gates, minutes at 5,000 gates. ``"plain"`` is
+        the fast choice.
     max_checks : int
         The most checks ``checks="auto"`` inserts.
     shot_price : float

@@ -6,15 +6,16 @@ lowest gamma. A strategy decides which supports and seeds it asks, and which of 
 candidates it keeps:
 
 - ``"plain"``: one search on the support, as the engine does it: the lowest gamma wins.
-- ``"rerank"`` (the default): searches several supports (the whole support, overlapping windows of
-  it in time, blocks of neighbouring data qubits) with several seeds and takes every candidate the
-  decoder proposes there, with the engine's own pick among them. Among those that lower gamma it
-  keeps, of the candidates that remove nearly as many accepted logical errors as the best one
-  (`near_best`, 90%), the one that discards the fewest shots, both by the rates the engine samples.
-  All candidates are sampled with one seed, so their comparison is not drowned in sampling noise.
-  Measured on the suite of benchmarks/protection.py, four checks lower the post-selected logical
-  error rate about 40% more than "plain" does, for about one point of post-selection rate, at 10
-  to 40 times the time (seconds instead of tenths on circuits of a few hundred gates).
+- ``"rerank"`` (the default): gathers the candidates of many searches (windows of the support in
+  time, blocks of neighbouring data qubits, the support's ends, with Z letters alone as well, several
+  seeds) and the pairwise products of the best of them, with the engine's own pick among them. Of
+  those that lower gamma and remove no fewer accepted logical errors than the engine's pick, it keeps
+  the one worth the most: the logical errors it removes less `shot_price` (16) times those that
+  discarding its shots at random would remove, by the rates the engine samples. All candidates are
+  sampled with one seed, so their comparison is not drowned in sampling noise. Measured on the
+  suite of benchmarks/protection.py, four checks leave about a third less post-selected logical
+  error rate than "plain" does, for about half a point of post-selection rate, and no circuit does
+  worse; it takes 10 to 60 times plain's time.
 """
 
 from __future__ import annotations
@@ -74,47 +75,87 @@ def plain(picker: CheckPicker, round_: Round) -> Candidate | None:
     return candidate if candidate and candidate.energy < round_.energy else None
 
 
+Check = list[tuple[Wire, int]]
+
+
 @dataclasses.dataclass(frozen=True)
 class Rerank:
-    """Searches several supports (the whole one, windows of it in time, blocks of neighbouring
-    qubits) with several seeds, takes every candidate the decoder proposes there and the engine's own
-    pick, and keeps, among those that lower the energy and remove at least `near_best` of the
-    accepted logical errors that the best of them removes, the one that keeps the most shots, as the
-    engine's sampler measures them."""
+    """Gathers candidates from many searches and the products of the best of them, and keeps, of
+    those that remove no fewer accepted logical errors than the engine's own pick, the one most worth
+    its shots at `shot_price` (`worth`), as the engine's sampler measures them.
+
+    The searches cover the whole support, `windows` windows of it in time, `blocks` blocks of
+    neighbouring data qubits and the support's ends (each data qubit's first wire in it, its last,
+    and both), each with the support's letters and with the letters `alone`, each with `seeds` seeds.
+    The decoder proposes light checks; the pairwise products of the `products` candidates that remove
+    the most are heavier ones, which gather more virtual Zs and so catch more readout errors.
+    """
 
     seeds: int = 3
     windows: int = 4
     blocks: int = 3
+    # Z letters see only the errors that flip a Z measurement, which are what measured qubits report.
+    alone: str = "Z"
+    products: int = 6
     shots: int = 50_000
-    near_best: float = 0.9
+    shot_price: float = 16.0
 
     def __call__(self, picker: CheckPicker, round_: Round) -> Candidate | None:
         wires, letters = round_.support(picker, round_.data_qubits)
         supports = [list(wires)] + time_windows(wires, self.windows)
-        supports += qubit_blocks(picker, round_.data_qubits, self.blocks)
-        seeds = derived_seeds(round_.seed, self.seeds * len(supports) + 1)
-        candidates = [candidate for candidate in [plain(picker, round_)] if candidate is not None]
-        seen = {committed_gates(candidate.picker) for candidate in candidates}
-        for index, support in enumerate(supports):
+        supports += qubit_blocks(picker, round_.data_qubits, self.blocks) + end_wires(picker, round_.data_qubits, wires)
+        letter_sets = [letters] + ([self.alone] if set(self.alone) < set(letters) else [])
+        searches = [(support, chosen) for support in supports for chosen in letter_sets]
+        seeds = derived_seeds(round_.seed, self.seeds * len(searches) + 1)
+        pool = _Pool(round_.energy)
+        engine_pick = plain(picker, round_)
+        if engine_pick is not None:
+            pool.add(engine_pick, None)  # first, so no copy of it from a search stands in for it
+        for index, (support, chosen) in enumerate(searches):
             for repeat in range(self.seeds):
-                picker.set_support(support, letter_codes(letters), seed=seeds[index * self.seeds + repeat])
+                picker.set_support(support, letter_codes(chosen), seed=seeds[index * self.seeds + repeat])
                 picker.set_evaluation_data(round_.noise_models, round_.metric(), round_.ancilla)
-                for committed, energy in _core.candidate_checks(picker):
-                    gates = committed_gates(committed)
-                    if energy < round_.energy and gates not in seen:
-                        seen.add(gates)
-                        candidates.append(Candidate(committed, energy))
-        if not candidates:
+                for committed, energy, check in _core.candidate_checks(picker):
+                    pool.add(Candidate(committed, energy), check)
+        if not pool.candidates:
             return None
         judge = seeds[-1]  # one seed for every sample: candidates are compared on the same draws
         before = sampled_rates(picker, round_.noise_models, self.shots, judge)
-        scored = [(sampled_rates(c.picker, round_.noise_models, self.shots, judge), c) for c in candidates]
-        best = max(removed(before, rates) for rates, _ in scored)
-        # Within (1 - near_best) of the best's size below it; the best itself always qualifies, even
-        # when no candidate removes anything.
-        threshold = best - (1 - self.near_best) * abs(best)
-        near = [(rates, c) for rates, c in scored if removed(before, rates) >= threshold]
-        return max(near, key=lambda item: (item[0][0], -item[1].energy))[1]
+
+        def scored(candidates: list[Candidate]) -> list[tuple[tuple[float, float], Candidate]]:
+            return [(sampled_rates(c.picker, round_.noise_models, self.shots, judge), c) for c in candidates]
+
+        ranked = sorted(scored(pool.candidates), key=lambda item: -removed(before, item[0]))
+        top = [pool.checks[id(c)] for _, c in ranked if id(c) in pool.checks][:self.products]
+        products = [Candidate(*_core.commit_product(picker, [a, b])) for i, a in enumerate(top) for b in top[i + 1:]]
+        ranked += scored([c for c in products if pool.add(c, None)])
+        # No fewer accepted logical errors removed than by the engine's pick, or than by the best
+        # candidate when the engine has none; then the most worth at the shot price.
+        floor = max(removed(before, rates) for rates, c in ranked if engine_pick is None or c is engine_pick)
+        kept = [(rates, c) for rates, c in ranked if removed(before, rates) >= floor]
+        return max(kept, key=lambda item: (worth(before, item[0], self.shot_price), -item[1].energy))[1]
+
+
+class _Pool:
+    """The candidates that lower the energy, each once (two with the same gates are the same check),
+    with the check that each search candidate commits."""
+
+    def __init__(self, energy: float) -> None:
+        self.energy = energy
+        self.candidates: list[Candidate] = []
+        self.checks: dict[int, Check] = {}
+        self._gates: set[tuple[tuple[str, tuple[int, ...]], ...]] = set()
+
+    def add(self, candidate: Candidate, check: Check | None) -> bool:
+        """Whether the candidate joined."""
+        gates = committed_gates(candidate.picker)
+        if not candidate.energy < self.energy or gates in self._gates:
+            return False
+        self._gates.add(gates)
+        self.candidates.append(candidate)
+        if check is not None:
+            self.checks[id(candidate)] = check
+        return True
 
 
 def committed_gates(picker: CheckPicker) -> tuple[tuple[str, tuple[int, ...]], ...]:
@@ -153,6 +194,19 @@ def time_windows(wires: Sequence[Wire], count: int) -> list[list[Wire]]:
     if count < 2 or len(ordered) < 4 * count:
         return []
     return [ordered[part] for part in overlapping_parts(len(ordered), count)]
+
+
+def end_wires(picker: CheckPicker, data_qubits: Sequence[int], wires: Sequence[Wire]) -> list[list[Wire]]:
+    """The ends of the support: each data qubit's first wire in it, its last, and both (a check there
+    sees everything the circuit does to the qubit in between, and its readout through virtual Zs)."""
+    support = set(wires)
+    on_qubits = [[wire for wire in picker.get_wires(qubit) if wire in support] for qubit in data_qubits]
+    on_qubits = [qubit_wires for qubit_wires in on_qubits if qubit_wires]
+    if not on_qubits:
+        return []
+    first = [qubit_wires[0] for qubit_wires in on_qubits]
+    last = [qubit_wires[-1] for qubit_wires in on_qubits if len(qubit_wires) > 1]
+    return [first, last, first + last] if last else [first]
 
 
 def qubit_blocks(picker: CheckPicker, data_qubits: Sequence[int], count: int) -> list[list[Wire]]:

@@ -1,6 +1,7 @@
 // The extension module checkpicker._core: what the checkpicker package needs from the engine beyond
-// the fixed boundary of _internal_r, namely the error generators of a picker's circuit and the
-// post-selection rate that the logical error rate sampler computes.
+// the fixed boundary of _internal_r: the error generators of a picker's circuit, the post-selection
+// rate that the logical error rate sampler computes, and the decoder's candidate checks and their
+// products, committed, for the search strategies.
 #include <memory>
 
 #include "checkpicker/evaluation/check_coverage.h"
@@ -76,7 +77,8 @@ std::vector<UNoiseModel> internal_noise_models(const std::vector<InternalValue<N
     return to_unoise_models(std::move(copies));
 }
 
-using GeneratorEntries = std::vector<std::pair<Wire, uint8_t>>;
+// A Pauli as (wire, letter code) pairs: an error generator's, or a check's.
+using PauliEntries = std::vector<std::pair<Wire, uint8_t>>;
 
 PyObject *error_generators(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     static const Signature signature{"error_generators", {"picker", "noise_models"}};
@@ -84,11 +86,11 @@ PyObject *error_generators(PyObject *, PyObject *const *args, Py_ssize_t nargs, 
                          [](InternalValue<CheckPicker> picker, std::vector<InternalValue<NoiseModel>> noise_models) {
                              const std::vector<UNoiseModel> models = internal_noise_models(noise_models);
                              const Coverage coverage(picker.value().circuit, models);
-                             std::vector<std::pair<GeneratorEntries, double>> generators;
+                             std::vector<std::pair<PauliEntries, double>> generators;
                              const std::vector<ErrorGenerator> expanded = engine_refusals_as_value_errors(
                                  [&] { return without_gil([&] { return coverage.get_generator_errors(); }); });
                              for (const ErrorGenerator &generator : expanded) {
-                                 GeneratorEntries entries(generator.pauli.begin(), generator.pauli.end());
+                                 PauliEntries entries(generator.pauli.begin(), generator.pauli.end());
                                  generators.emplace_back(std::move(entries), generator.rate);
                              }
                              return generators;
@@ -122,18 +124,38 @@ Owned make_internal_instance(T value) {
     return object;
 }
 
+// A check committed with the evaluation data's ancilla, and its energy.
+std::pair<CheckPicker, double> scored_commit(const CheckPicker &picker, const SparsePauli &check) {
+    const CheckEvaluator &scorer = require(picker.evaluator, "evaluation data (set_evaluation_data)");
+    std::vector<uint64_t> vzs = picker.measured_qubits.empty() ? std::vector<uint64_t>{} : scorer.compute_vzs(check);
+    const double energy = scorer.evaluate(check, vzs).value;
+    return {picker.commit_check(check, std::move(vzs)), energy};
+}
+
+struct ScoredCandidate {
+    CheckPicker committed;
+    double energy;
+    PauliEntries check;
+};
+
 // Every candidate of the picker's decoder with its energy, committed.
-std::vector<std::pair<CheckPicker, double>> scored_candidates(const CheckPicker &picker) {
-    std::vector<std::pair<CheckPicker, double>> scored;
+std::vector<ScoredCandidate> scored_candidates(const CheckPicker &picker) {
+    std::vector<ScoredCandidate> scored;
     const CheckDecoder &decoder = require(picker.decoder, "support (set_support)");
     for (const SparsePauli &candidate : decoder.find_checks()) {
-        const CheckEvaluator &scorer = require(picker.evaluator, "evaluation data (set_evaluation_data)");
-        std::vector<uint64_t> vzs =
-            picker.measured_qubits.empty() ? std::vector<uint64_t>{} : scorer.compute_vzs(candidate);
-        const double energy = scorer.evaluate(candidate, vzs).value;
-        scored.emplace_back(picker.commit_check(candidate, std::move(vzs)), energy);
+        auto [committed, energy] = scored_commit(picker, candidate);
+        scored.push_back({std::move(committed), energy, PauliEntries(candidate.begin(), candidate.end())});
     }
     return scored;
+}
+
+// Whether the wire is one of the circuit's: an input wire of one of its qubits, or the wire after one
+// of its gates at one of that gate's operands.
+bool is_wire_of(const CliffordCircuit &circuit, const Wire &wire) {
+    if (wire.is_input()) {
+        return wire.input_qubit() < circuit.nqubits;
+    }
+    return wire.gate() < circuit.gates.size() && wire.position() < (circuit.gates[wire.gate()].is_two_qubit() ? 2 : 1);
 }
 
 // Every candidate of the picker's decoder, scored and committed, in the decoder's order: what the
@@ -142,17 +164,43 @@ PyObject *candidate_checks(PyObject *, PyObject *const *args, Py_ssize_t nargs, 
     static const Signature signature{"candidate_checks", {"picker"}};
     return static_method(signature, args, nargs, kwnames, [](InternalValue<CheckPicker> picker) {
         const CheckPicker &value = picker.value();
-        std::vector<std::pair<CheckPicker, double>> committed =
+        std::vector<ScoredCandidate> committed =
             engine_refusals_as_value_errors([&] { return without_gil([&] { return scored_candidates(value); }); });
         Owned list = check(PyList_New(static_cast<Py_ssize_t>(committed.size())));
         for (size_t i = 0; i < committed.size(); ++i) {
-            Owned pair = check(PyTuple_New(2));
-            PyTuple_SET_ITEM(pair.get(), 0, make_internal_instance(std::move(committed[i].first)).release());
-            PyTuple_SET_ITEM(pair.get(), 1, to_python(committed[i].second).release());
-            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), pair.release());
+            Owned triple = check(PyTuple_New(3));
+            PyTuple_SET_ITEM(triple.get(), 0, make_internal_instance(std::move(committed[i].committed)).release());
+            PyTuple_SET_ITEM(triple.get(), 1, to_python(committed[i].energy).release());
+            PyTuple_SET_ITEM(triple.get(), 2, to_python(committed[i].check).release());
+            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), triple.release());
         }
         return list;
     });
+}
+
+PyObject *commit_product(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"commit_product", {"picker", "checks"}};
+    return static_method(signature, args, nargs, kwnames,
+                         [](InternalValue<CheckPicker> picker, std::vector<PauliEntries> checks) {
+                             const CheckPicker &value = picker.value();
+                             SparsePauli product;
+                             for (const PauliEntries &entries : checks) {
+                                 for (const auto &[wire, letter] : entries) {
+                                     if (!is_wire_of(value.circuit, wire) || letter < 1 || letter > 3) {
+                                         raise(PyExc_ValueError,
+                                               "a check's entries must be (wire, letter) pairs on the wires of the "
+                                               "picker's circuit, with letter codes 1 (X), 2 (Y) or 3 (Z)");
+                                     }
+                                     product.update(wire, letter);
+                                 }
+                             }
+                             auto [committed, energy] = engine_refusals_as_value_errors(
+                                 [&] { return without_gil([&] { return scored_commit(value, product); }); });
+                             Owned pair = check(PyTuple_New(2));
+                             PyTuple_SET_ITEM(pair.get(), 0, make_internal_instance(std::move(committed)).release());
+                             PyTuple_SET_ITEM(pair.get(), 1, to_python(energy).release());
+                             return pair;
+                         });
 }
 
 constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;
@@ -171,8 +219,14 @@ PyMethodDef functions[] = {
     {"candidate_checks", as_method(candidate_checks), fastcall,
      "candidate_checks(picker)\n--\n\n"
      "Every candidate check the picker's decoder proposes on its support, each committed with the\n"
-     "evaluation data's ancilla: a list of (new CheckPicker, energy) in the decoder's order. Needs the\n"
-     "support and the evaluation data set."},
+     "evaluation data's ancilla: a list of (new CheckPicker, energy, check) in the decoder's order, the\n"
+     "check as ((gate, position), letter) pairs. Needs the support and the evaluation data set."},
+    {"commit_product", as_method(commit_product), fastcall,
+     "commit_product(picker, checks)\n--\n\n"
+     "Commits the product of checks of the picker's circuit, each given as ((gate, position), letter)\n"
+     "pairs as candidate_checks returns them, with the evaluation data's ancilla: (new CheckPicker,\n"
+     "energy). Wires and letters are checked; that the product is a check is the caller's to ensure,\n"
+     "as it is for products of the candidates of one circuit."},
     {nullptr, nullptr, 0, nullptr},
 };
 
