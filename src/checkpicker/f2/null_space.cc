@@ -163,8 +163,10 @@ class Elimination {
             }
             // Each pivot row added brings its own original row: its slot.
             target[slot_word] ^= pivots << slot_shift;
-            if (slot_shift != 0) {
-                target[slot_word + 1] ^= pivots >> (word_bits - slot_shift);
+            // The next word exists only when some slot lies in it; the last row's may not.
+            const uint64_t spill = slot_shift == 0 ? 0 : pivots >> (word_bits - slot_shift);
+            if (spill != 0) {
+                target[slot_word + 1] ^= spill;
             }
         }
     }
