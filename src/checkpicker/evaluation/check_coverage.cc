@@ -6,7 +6,9 @@
 #include <set>
 
 #include "checkpicker/evaluation/flip_masks.h"
+#include "checkpicker/evaluation/gate_noise.h"
 #include "checkpicker/evaluation/shot_sampler.h"
+#include "checkpicker/evaluation/undetected_rate.h"
 #include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/errors.h"
 #include "checkpicker/util/worker_pool.h"
@@ -133,6 +135,12 @@ FlipMasks Coverage::flip_masks() const {
 double Coverage::gamma_apx() const { return std::exp(log_gamma_apx()); }
 
 double Coverage::log_gamma_apx() const {
+    // Noise that keeps the gate order is judged gate by gate in one sweep; other noise through the
+    // flip masks of every wire.
+    const UndetectedRate undetected(*circuit_, checks_, stabilizers_, measured_);
+    if (const std::optional<GateNoise> noise = GateNoise::of(*noise_models_, *circuit_)) {
+        return 2 * undetected.sum(*noise);
+    }
     const FlipCompiler compiler = flip_compiler();
     std::vector<uint64_t> check_flips(compiler.check_words()), logical_flips(compiler.logical_words());
     // Summed in generator order, one generator at a time: nothing is kept per generator.

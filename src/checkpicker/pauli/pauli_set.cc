@@ -95,6 +95,27 @@ PauliSet PauliSet::new_empty(uint64_t nqubits, uint64_t noperators) {
     return PauliSet(nqubits, noperators, words_per_row, allocatable(nwords, sizeof(uint64_t), "Pauli set words"));
 }
 
+PauliSet PauliSet::from_columns(uint64_t nqubits, const std::vector<BitVector> &paulis) {
+    PauliSet set = new_empty(nqubits, paulis.size());
+    // The set exists, so 2n fits.
+    const uint64_t width = 2 * nqubits;
+    for (uint64_t op = 0; op < paulis.size(); ++op) {
+        poll_cancellation();
+        const BitVector &pauli = paulis[op];
+        if (pauli.size() < 2) {
+            continue;
+        }
+        if (width > 0) {
+            check_index(width - 1, pauli.size());
+        }
+        for (uint64_t t = 0; t < pauli.size() / 2; ++t) {
+            check_index(t, nqubits);
+            set.set_entry(op, t, pauli[t], at(pauli, nqubits + t));
+        }
+    }
+    return set;
+}
+
 void PauliSet::set_entry(uint64_t op, uint64_t qubit, bool x, bool z) {
     check_index(op, 64 * words_per_row_);
     check_index(qubit, nqubits_);

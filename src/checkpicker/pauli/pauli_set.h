@@ -24,6 +24,10 @@ class PauliSet {
    public:
     // m identity operators with sign +. Sizes whose buffer could never be held throw SizeOverflow.
     static PauliSet new_empty(uint64_t nqubits, uint64_t noperators);
+    // Operator i in column i: the X bit of qubit t is entry t and its Z bit entry n + t, for every t
+    // below half the vector's length. Vectors of fewer than two entries stay the identity; other
+    // vectors shorter than 2n are refused.
+    static PauliSet from_columns(uint64_t nqubits, const std::vector<BitVector> &paulis);
 
     uint64_t nqubits() const { return nqubits_; }
     uint64_t noperators() const { return noperators_; }
