@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "checkpicker/pauli/pauli_like.h"
 #include "checkpicker/util/cancellation.h"
@@ -42,38 +43,63 @@ std::vector<uint64_t> bit_range(uint64_t words, uint64_t begin, uint64_t end) {
     return mask;
 }
 
-// For each pair of letters (4 a + b) on a gate's two output wires, whether it flips some check and
-// whether it flips some logical observable. A letter meets the observables' rows as a flip mask:
-// X their Z bits, Z their X bits, Y both.
-struct PairFlips {
-    std::array<uint64_t, 16> detected{};
-    std::array<uint64_t, 16> logical{};
+// The letters' flip masks on one wire, from the observables' rows there: X meets their Z bits, Z
+// their X bits, Y both.
+template <PauliLetter letter>
+uint64_t flips_of(const uint64_t *x, const uint64_t *z, size_t w) {
+    if constexpr (letter == 0) return 0;
+    if constexpr (letter == 1) return z[w];
+    if constexpr (letter == 2) return z[w] ^ x[w];
+    return x[w];
+}
 
-    PairFlips(const uint64_t *x0, const uint64_t *z0, const uint64_t *x1, const uint64_t *z1, size_t words,
-              const uint64_t *checks, const uint64_t *logicals) {
-        for (size_t w = 0; w < words; ++w) {
-            const std::array<uint64_t, 4> first{0, z0[w], z0[w] ^ x0[w], x0[w]};
-            const std::array<uint64_t, 4> second{0, z1[w], z1[w] ^ x1[w], x1[w]};
-            for (size_t a = 0; a < 4; ++a) {
-                for (size_t b = 0; b < 4; ++b) {
-                    const uint64_t flips = first[a] ^ second[b];
-                    detected[4 * a + b] |= flips & checks[w];
-                    logical[4 * a + b] |= flips & logicals[w];
-                }
-            }
-        }
-    }
-
-    // The summed rate of the terms that flip a logical and no check.
-    double undetected(std::span<const GateTerm> terms) const {
-        double total = -0.0;
-        for (const GateTerm &term : terms) {
-            const size_t pair = 4 * term.first + term.second;
-            if (detected[pair] == 0 && logical[pair] != 0) total += term.rate;
-        }
-        return total;
-    }
+// The rows that a gate's generators meet: those of its operands' qubits (no letter for a second
+// operand of a one-qubit gate), and which words hold which observables.
+struct GateRows {
+    const uint64_t *x0, *z0, *x1, *z1;
+    size_t words;
+    // The checks are the first columns: only the first check_words words hold check bits, and past
+    // them the logical observables fill every used bit.
+    size_t check_words;
+    const uint64_t *checks;
+    const uint64_t *logicals;
 };
+
+// Whether letters a and b on the two operands' output wires flip a logical observable and no check.
+template <PauliLetter a, PauliLetter b>
+bool flips_logical_only(const GateRows &rows) {
+    uint64_t logical = 0;
+    size_t w = 0;
+    for (; w < rows.check_words; ++w) {
+        const uint64_t flips = flips_of<a>(rows.x0, rows.z0, w) ^ flips_of<b>(rows.x1, rows.z1, w);
+        if ((flips & rows.checks[w]) != 0) return false;
+        logical |= flips & rows.logicals[w];
+    }
+    for (; logical == 0 && w < rows.words; ++w) {
+        logical = flips_of<a>(rows.x0, rows.z0, w) ^ flips_of<b>(rows.x1, rows.z1, w);
+    }
+    return logical != 0;
+}
+
+template <PauliLetter a, PauliLetter... bs>
+uint16_t undetected_after(const GateRows &rows, std::integer_sequence<PauliLetter, bs...>) {
+    return static_cast<uint16_t>(((flips_logical_only<a, bs>(rows) ? 1u << (4 * a + bs) : 0u) | ...));
+}
+
+// Bit 4 a + b: letters a and b flip a logical observable and no check.
+template <PauliLetter... as>
+uint16_t undetected_pairs(const GateRows &rows, std::integer_sequence<PauliLetter, as...> = {}) {
+    return static_cast<uint16_t>((undetected_after<as>(rows, std::make_integer_sequence<PauliLetter, 4>{}) | ...));
+}
+
+// The summed rate of the terms whose letters flip a logical and no check.
+double undetected_rate(uint16_t pairs, std::span<const GateTerm> terms) {
+    double total = -0.0;
+    for (const GateTerm &term : terms) {
+        if ((pairs >> (4 * term.first + term.second)) & 1) total += term.rate;
+    }
+    return total;
+}
 
 }  // namespace
 
@@ -86,6 +112,7 @@ UndetectedRate::UndetectedRate(const CliffordCircuit &circuit, const std::vector
     const uint64_t logicals_begin = checks.size();
     const uint64_t measured_begin = logicals_begin + stabilizers.size();
     const uint64_t end = measured_begin + measured.size();
+    check_words_ = (logicals_begin + 63) / 64;
     check_bits_ = bit_range(words, 0, logicals_begin);
     logical_bits_ = bit_range(words, logicals_begin, end);
     input_logical_bits_ = bit_range(words, measured_begin, end);
@@ -113,28 +140,35 @@ double UndetectedRate::sum(const GateNoise &noise) const {
     std::vector<double> sums(nranges, -0.0);
     WorkerPool::instance().for_each(nranges, [&](size_t r, size_t) {
         PauliSet &set = at_end[r];
+        GateRows rows{nullptr, nullptr, no_letter.data(), no_letter.data(), words, check_words_, check_bits_.data(),
+                      logical_bits_.data()};
         double total = -0.0;
         for (uint64_t g = range_begin(r + 1); g > range_begin(r); --g) {
             if (g % gates_between_polls == 0) poll_cancellation();
             const CliffordGate &gate = gates[g - 1];
             const bool two_qubit = gate.is_two_qubit();
-            std::optional<PairFlips> flips;  // formed for the first model with generators here
+            std::optional<uint16_t> pairs;  // judged for the first model with generators here
             noise.for_each_on_gate(g - 1, two_qubit, [&](std::span<const GateTerm> terms) {
-                if (!flips) {
-                    flips.emplace(set.x_row(gate.first).data(), set.z_row(gate.first).data(),
-                                  two_qubit ? set.x_row(gate.second).data() : no_letter.data(),
-                                  two_qubit ? set.z_row(gate.second).data() : no_letter.data(), words,
-                                  check_bits_.data(), logical_bits_.data());
+                if (!pairs) {
+                    rows.x0 = set.x_row(gate.first).data();
+                    rows.z0 = set.z_row(gate.first).data();
+                    rows.x1 = two_qubit ? set.x_row(gate.second).data() : no_letter.data();
+                    rows.z1 = two_qubit ? set.z_row(gate.second).data() : no_letter.data();
+                    pairs = undetected_pairs(rows, std::make_integer_sequence<PauliLetter, 4>{});
                 }
-                total += flips->undetected(terms);
+                total += undetected_rate(*pairs, terms);
             });
             conjugate_with_inverse(set, gate);
         }
         if (r == 0) {
+            rows.x1 = rows.z1 = no_letter.data();
+            // Not every used bit is a logical here: every word goes through the masks.
+            rows.logicals = input_logical_bits_.data();
+            rows.check_words = words;
             for (const auto &[qubit, term] : noise.on_inputs()) {
-                const PairFlips flips(set.x_row(qubit).data(), set.z_row(qubit).data(), no_letter.data(),
-                                      no_letter.data(), words, check_bits_.data(), input_logical_bits_.data());
-                total += flips.undetected({&term, 1});
+                rows.x0 = set.x_row(qubit).data();
+                rows.z0 = set.z_row(qubit).data();
+                total += undetected_rate(undetected_pairs(rows, std::make_integer_sequence<PauliLetter, 4>{}), {&term, 1});
             }
         }
         sums[r] = total;

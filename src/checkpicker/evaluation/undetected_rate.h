@@ -30,6 +30,8 @@ class UndetectedRate {
     const CliffordCircuit *circuit_;
     // Columns: the checks, then the stabilizers carried to the output, then the measured Zs.
     PauliSet at_output_;
+    // The words that hold check bits (the checks come first), and the masks of both kinds.
+    uint64_t check_words_;
     std::vector<uint64_t> check_bits_;
     std::vector<uint64_t> logical_bits_;
     // The stabilizers hold no letter on input wires: only the measured Zs count there.

@@ -110,7 +110,9 @@ PauliSet PauliSet::from_columns(uint64_t nqubits, const std::vector<BitVector> &
         }
         for (uint64_t t = 0; t < pauli.size() / 2; ++t) {
             check_index(t, nqubits);
-            set.set_entry(op, t, pauli[t], at(pauli, nqubits + t));
+            const bool x = pauli[t];
+            const bool z = at(pauli, nqubits + t);
+            if (x || z) set.set_entry(op, t, x, z);  // the set starts as the identity
         }
     }
     return set;
