@@ -29,6 +29,7 @@ void Coverage::set_logical_cumulants(const BitMatrix &stabilizers, const std::ve
     for (BitVector &z : check_operators(circuit_->nqubits, measured_qubits, std::nullopt)) {
         measured_.push_back(std::move(z));
     }
+    measured_qubits_.insert(measured_qubits_.end(), measured_qubits.begin(), measured_qubits.end());
 }
 
 namespace {
@@ -137,7 +138,7 @@ double Coverage::gamma_apx() const { return std::exp(log_gamma_apx()); }
 double Coverage::log_gamma_apx() const {
     // Noise that keeps the gate order is judged gate by gate in one sweep; other noise through the
     // flip masks of every wire.
-    const UndetectedRate undetected(*circuit_, checks_, stabilizers_, measured_);
+    const UndetectedRate undetected(*circuit_, checks_, stabilizers_, measured_qubits_);
     if (const std::optional<GateNoise> noise = GateNoise::of(*noise_models_, *circuit_)) {
         return 2 * undetected.sum(*noise);
     }

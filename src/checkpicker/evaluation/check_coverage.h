@@ -58,6 +58,8 @@ class Coverage {
     std::vector<BitVector> checks_;
     std::vector<BitVector> stabilizers_;
     std::vector<BitVector> measured_;
+    // The qubits of measured_, which the gamma sweep writes straight into its rows.
+    std::vector<uint64_t> measured_qubits_;
 };
 
 }  // namespace checkpicker

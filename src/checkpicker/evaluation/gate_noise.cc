@@ -21,18 +21,6 @@ void poll_every_4096(uint64_t g) {
     if (g % 4096 == 0) poll_cancellation();
 }
 
-std::array<GateTerm, 15> uniform_depolarizing_terms(const UniformDepolarizing &model) {
-    const double rate = uniform_depolarizing_rate(model);
-    std::array<GateTerm, 15> terms;
-    size_t next = 0;
-    for (PauliLetter a = 0; a < 4; ++a) {
-        for (PauliLetter b = 0; b < 4; ++b) {
-            if (a != 0 || b != 0) terms[next++] = {a, b, rate};
-        }
-    }
-    return terms;
-}
-
 PlacedTerms gate_wise_terms(const GateWise &model, const CliffordCircuit &circuit) {
     const std::vector<GateWiseTerm> fallback = gate_wise_fallback(model);
     PlacedTerms placed;
@@ -97,7 +85,7 @@ std::optional<GateNoise> GateNoise::of(const std::vector<UNoiseModel> &models, c
         if (reorders_circuit(unoise)) return std::nullopt;
         Model &model = noise.models_.emplace_back();
         if (const auto *uniform = std::get_if<UniformDepolarizing>(&unoise.model)) {
-            model.on_every_two_qubit_gate = uniform_depolarizing_terms(*uniform);
+            model.every_pair_rate = uniform_depolarizing_rate(*uniform);
             continue;
         }
         PlacedTerms placed;

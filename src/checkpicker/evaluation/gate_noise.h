@@ -3,7 +3,6 @@
 // on that gate's wires alone, without a wire table or a call per generator.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -29,15 +28,23 @@ class GateNoise {
     // Throws what the expansion of the models into generators throws.
     static std::optional<GateNoise> of(const std::vector<UNoiseModel> &models, const CliffordCircuit &circuit);
 
-    // Calls visit(terms) for each model that has generators after gate g, in model order.
-    template <class Visit>
-    void for_each_on_gate(uint64_t g, bool two_qubit, Visit &&visit) const {
-        for (const Model &model : models_) {
-            if (model.on_every_two_qubit_gate) {
-                if (two_qubit) visit(std::span<const GateTerm>(*model.on_every_two_qubit_gate));
+    size_t model_count() const { return models_.size(); }
+    // The rate of model m when it places the 15 non-identity letter pairs on the output wires of
+    // every two-qubit gate, all at that rate (uniform depolarizing); none otherwise.
+    std::optional<double> every_pair_rate(size_t m) const { return models_[m].every_pair_rate; }
+
+    // For gate g, in model order: calls every_pair(m) for each model m with an every-pair rate
+    // when the gate is a two-qubit gate, and listed(terms) for every other model with generators
+    // after the gate.
+    template <class EveryPair, class Listed>
+    void for_each_on_gate(uint64_t g, bool two_qubit, EveryPair &&every_pair, Listed &&listed) const {
+        for (size_t m = 0; m < models_.size(); ++m) {
+            const Model &model = models_[m];
+            if (model.every_pair_rate) {
+                if (two_qubit) every_pair(m);
             } else if (!model.offsets.empty() && model.offsets[g] != model.offsets[g + 1]) {
-                visit(std::span<const GateTerm>(model.terms.data() + model.offsets[g],
-                                                model.offsets[g + 1] - model.offsets[g]));
+                listed(std::span<const GateTerm>(model.terms.data() + model.offsets[g],
+                                                 model.offsets[g + 1] - model.offsets[g]));
             }
         }
     }
@@ -46,9 +53,8 @@ class GateNoise {
 
    private:
     struct Model {
-        // The terms of every two-qubit gate, when they are the same for all (uniform depolarizing).
-        std::optional<std::array<GateTerm, 15>> on_every_two_qubit_gate;
-        // Otherwise those of gate g at [offsets[g], offsets[g + 1]) (no offsets: none on any gate).
+        std::optional<double> every_pair_rate;
+        // Without one: the terms of gate g at [offsets[g], offsets[g + 1]) (no offsets: none).
         std::vector<uint64_t> offsets;
         std::vector<GateTerm> terms;
     };

@@ -16,14 +16,15 @@ namespace checkpicker {
 // Refers to the circuit, which must outlive it.
 class UndetectedRate {
    public:
-    // Checks and measured Zs stand at the circuit's output, stabilizers at its input. Operators are
-    // read as PauliSet::from_columns reads them.
+    // Checks stand at the circuit's output and stabilizers at its input, read as
+    // PauliSet::from_columns reads operators; the measured qubits carry a Z each at the output.
     UndetectedRate(const CliffordCircuit &circuit, const std::vector<BitVector> &checks,
-                   const std::vector<BitVector> &stabilizers, const std::vector<BitVector> &measured);
+                   const std::vector<BitVector> &stabilizers, const std::vector<uint64_t> &measured_qubits);
 
     // The sum of the rates. The gates are cut into ranges that depend on the circuit alone, swept
     // by the workers side by side; their sums are added in range order, so the result does not
-    // depend on the number of workers.
+    // depend on the number of workers. Where a model puts every letter pair on every two-qubit gate
+    // at one rate, the pairs are counted and the count times the rate is added once.
     double sum(const GateNoise &noise) const;
 
    private:

@@ -97,11 +97,16 @@ PauliSet PauliSet::new_empty(uint64_t nqubits, uint64_t noperators) {
 
 PauliSet PauliSet::from_columns(uint64_t nqubits, const std::vector<BitVector> &paulis) {
     PauliSet set = new_empty(nqubits, paulis.size());
+    set.set_columns(0, paulis);
+    return set;
+}
+
+void PauliSet::set_columns(uint64_t first, const std::vector<BitVector> &paulis) {
     // The set exists, so 2n fits.
-    const uint64_t width = 2 * nqubits;
-    for (uint64_t op = 0; op < paulis.size(); ++op) {
+    const uint64_t width = 2 * nqubits_;
+    for (uint64_t i = 0; i < paulis.size(); ++i) {
         poll_cancellation();
-        const BitVector &pauli = paulis[op];
+        const BitVector &pauli = paulis[i];
         if (pauli.size() < 2) {
             continue;
         }
@@ -109,13 +114,12 @@ PauliSet PauliSet::from_columns(uint64_t nqubits, const std::vector<BitVector> &
             check_index(width - 1, pauli.size());
         }
         for (uint64_t t = 0; t < pauli.size() / 2; ++t) {
-            check_index(t, nqubits);
+            check_index(t, nqubits_);
             const bool x = pauli[t];
-            const bool z = at(pauli, nqubits + t);
-            if (x || z) set.set_entry(op, t, x, z);  // the set starts as the identity
+            const bool z = at(pauli, nqubits_ + t);
+            if (x || z) set_entry(first + i, t, x, z);  // written over the identity
         }
     }
-    return set;
 }
 
 void PauliSet::set_entry(uint64_t op, uint64_t qubit, bool x, bool z) {

@@ -28,6 +28,8 @@ class PauliSet {
     // below half the vector's length. Vectors of fewer than two entries stay the identity; other
     // vectors shorter than 2n are refused.
     static PauliSet from_columns(uint64_t nqubits, const std::vector<BitVector> &paulis);
+    // Writes operators first, first + 1, ..., identities until then, as from_columns reads them.
+    void set_columns(uint64_t first, const std::vector<BitVector> &paulis);
 
     uint64_t nqubits() const { return nqubits_; }
     uint64_t noperators() const { return noperators_; }
