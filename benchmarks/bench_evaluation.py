@@ -19,17 +19,18 @@ the wires of two qubits, and one idle ancilla for it.
 Times are the best of --repeats runs (one run for rows above 5,000 gates); ratios are ours / theirs,
 so below 1 means we are faster.
 
-With --memory, the peak memory of the same jobs on a 100,000-gate row instead: each job runs in a
-process of its own after the same setup (picker, trial circuit, stim circuit), and the process's
-peak resident size is read; the setup alone is measured too, so that what a job adds shows.
+With --memory, the memory of the same jobs on a 100,000-gate row instead: each job runs in a
+process of its own after the same setup (picker, trial circuit, stim circuit), whose peak resident
+size is then reset (Linux's clear_refs), so that what the job adds to the resident size at its peak
+shows apart from the setup's.
 """
 
 import argparse
 import ctypes
 import math
 import os
+import gc
 import random
-import resource
 import subprocess
 import sys
 import tempfile
@@ -114,7 +115,6 @@ def trial_setup(rng, ndata, ngates, proba):
 
 
 MEMORY_JOBS = {
-    "setup only": lambda picker, vec, noisy, args: None,
     "gamma": lambda picker, vec, noisy, args: picker.evaluate(vec),
     "stim DEM": lambda picker, vec, noisy, args: noisy.detector_error_model(),
     "ler eval": lambda picker, vec, noisy, args: picker.evaluate(vec),
@@ -123,29 +123,37 @@ MEMORY_JOBS = {
 }
 
 
+def resident_kib(field):
+    """VmRSS or VmHWM (the peak) of this process, in KiB."""
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith(field + ":"))
+
+
 def run_memory_job(args):
-    """One job of --memory, in this process: prints the peak resident size in KiB."""
+    """One job of --memory, in this process: prints the resident size before it and at its peak, in KiB."""
     ndata, ngates = MEMORY_ROW
     _, picker, vec, _, _, _, noisy = trial_setup(random.Random(args.seed), ndata, ngates, args.proba)
     if args.memory_job == "ler eval":
         picker.set_evaluation_data([NoiseModel.uniform_depolarizing(args.proba)],
                                    PyMetric.logical_error_rate(args.nshots), ndata)
+    gc.collect()
+    with open("/proc/self/clear_refs", "w") as clear_refs:
+        clear_refs.write("5")  # the peak restarts from the current resident size
+    before = resident_kib("VmRSS")
     MEMORY_JOBS[args.memory_job](picker, vec, noisy, args)
-    print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+    print(before, resident_kib("VmHWM"))
 
 
 def memory_table(args):
     ndata, ngates = MEMORY_ROW
-    print(f"peak resident memory, {ndata + 1} qubits, {ngates} gates, uniform depolarizing {args.proba}, "
+    print(f"resident memory, {ndata + 1} qubits, {ngates} gates, uniform depolarizing {args.proba}, "
           f"{args.nshots} shots, threads: {os.environ.get('CHECKPICKER_NUM_THREADS', 'all')}")
-    peaks = {}
     for job in MEMORY_JOBS:
         command = [sys.executable, os.path.abspath(__file__), "--memory-job", job, "--seed", str(args.seed),
                    "--proba", str(args.proba), "--nshots", str(args.nshots)]
         output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
-        peaks[job] = int(output.split()[-1]) / 1024
-        added = peaks[job] - peaks.get("setup only", 0)
-        print(f"{job:>14}: {peaks[job]:8.1f} MiB peak, {added:8.1f} MiB over the setup", flush=True)
+        before, peak = (int(value) / 1024 for value in output.split()[-2:])
+        print(f"{job:>14}: {peak - before:8.1f} MiB added at the peak ({before:.1f} MiB after the setup)", flush=True)
 
 
 def main():
@@ -155,7 +163,7 @@ def main():
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--max-gates", type=int, default=max(g for _, g in ROWS))
-    parser.add_argument("--memory", action="store_true", help="peak memory of each job instead of times")
+    parser.add_argument("--memory", action="store_true", help="the memory of each job instead of its time")
     parser.add_argument("--memory-job", choices=list(MEMORY_JOBS), help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.memory_job:

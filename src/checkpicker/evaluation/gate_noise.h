@@ -15,11 +15,13 @@
 namespace checkpicker {
 
 // A generator on the output wires of one gate: its letter on operand 0 and on operand 1 (0 for none;
-// a one-qubit gate has operand 0 only), and its rate.
+// a one-qubit gate has operand 0 only), its rate, and its number in the order in which the
+// expansion of the models hands the generators over.
 struct GateTerm {
     PauliLetter first;
     PauliLetter second;
     double rate;
+    uint64_t generator;
 };
 
 class GateNoise {
@@ -29,9 +31,16 @@ class GateNoise {
     static std::optional<GateNoise> of(const std::vector<UNoiseModel> &models, const CliffordCircuit &circuit);
 
     size_t model_count() const { return models_.size(); }
+    // Every model's generators.
+    uint64_t generator_count() const { return generator_count_; }
     // The rate of model m when it places the 15 non-identity letter pairs on the output wires of
     // every two-qubit gate, all at that rate (uniform depolarizing); none otherwise.
     std::optional<double> every_pair_rate(size_t m) const { return models_[m].every_pair_rate; }
+    // For such a model: the number of its generator with letters a and b (not both identities) on
+    // the two-qubit gate preceded by `earlier` two-qubit gates.
+    uint64_t every_pair_generator(size_t m, uint64_t earlier, PauliLetter a, PauliLetter b) const {
+        return models_[m].first_generator + 15 * earlier + 4 * a + b - 1;
+    }
 
     // For gate g, in model order: calls every_pair(m) for each model m with an every-pair rate
     // when the gate is a two-qubit gate, and listed(terms) for every other model with generators
@@ -54,6 +63,7 @@ class GateNoise {
    private:
     struct Model {
         std::optional<double> every_pair_rate;
+        uint64_t first_generator;
         // Without one: the terms of gate g at [offsets[g], offsets[g + 1]) (no offsets: none).
         std::vector<uint64_t> offsets;
         std::vector<GateTerm> terms;
@@ -61,6 +71,7 @@ class GateNoise {
 
     std::vector<Model> models_;
     std::vector<std::pair<uint64_t, GateTerm>> on_inputs_;
+    uint64_t generator_count_ = 0;
 };
 
 }  // namespace checkpicker
