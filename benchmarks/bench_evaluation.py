@@ -16,8 +16,8 @@ the wires of two qubits, and one idle ancilla for it.
 - sampling: `evaluate(vec)` with `PyMetric.logical_error_rate(nshots)` next to stim's detector
   sampler of that circuit, its compilation timed apart from `sample(nshots)`.
 - search: one `find_good_checks()` with `PyMetric.gamma()` (up to nine candidates scored).
-Times are the best of --repeats runs (one run for rows above 5,000 gates); ratios are ours / theirs,
-so below 1 means we are faster.
+Times are the best of --repeats runs (one run of sampling and search for rows above 5,000 gates);
+ratios are ours / theirs, so below 1 means we are faster.
 
 With --memory, the memory of the same jobs on a 100,000-gate row instead: each job runs in a
 process of its own after the same setup (picker, trial circuit, stim circuit), whose peak resident
@@ -190,13 +190,13 @@ def main():
         nqubits, ancilla = ndata + 1, ndata
         noise = [NoiseModel.uniform_depolarizing(args.proba)]
 
-        ours_gamma_s, ours_gamma = timed(lambda: picker.evaluate(vec), repeats)
-        stim_dem_s, _ = timed(noisy.detector_error_model, repeats)
+        ours_gamma_s, ours_gamma = timed(lambda: picker.evaluate(vec), args.repeats)
+        stim_dem_s, _ = timed(noisy.detector_error_model, args.repeats)
         stim_gamma = oracle.gamma(noisy)
         checks = [[ancilla] + list(trial.get_virtual_zs()[-1])]
         reference_call = reference_job(reference, trial_circuit, nqubits, checks, [[q] for q in range(ndata)],
                                        args.proba)
-        reference_s, reference_log_gamma = timed(reference_call, repeats)
+        reference_s, reference_log_gamma = timed(reference_call, args.repeats)
         for name, value in (("stim", stim_gamma), ("the reference", math.exp(reference_log_gamma))):
             if abs(ours_gamma / value - 1) > 1e-9:
                 raise SystemExit(f"gamma disagrees with {name} on {ndata} qubits, {ngates} gates: "

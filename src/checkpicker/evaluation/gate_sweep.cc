@@ -57,9 +57,9 @@ GateSweep::GateSweep(const CliffordCircuit &circuit, const std::vector<BitVector
 }
 
 bool GateSweep::Cursor::next() {
-    if (started_) conjugate_with_inverse(*set_, (*gates_)[gate_]);
-    started_ = true;
-    if (gate_ == begin_) return false;
+    if (at_gate_) set_->conjugate_with_inverse_of((*gates_)[gate_]);
+    at_gate_ = gate_ != begin_;
+    if (!at_gate_) return false;
     --gate_;
     if (gate_ % gates_between_polls == 0) poll_cancellation();
     return true;
@@ -67,6 +67,19 @@ bool GateSweep::Cursor::next() {
 
 void GateSweep::sweep(const std::function<void(size_t range, Cursor &cursor)> &body) const {
     const std::vector<CliffordGate> &gates = circuit_->gates;
+    WorkerPool &pool = WorkerPool::instance();
+    if (pool.worker_count() == 1 || WorkerPool::current_worker()) {
+        // Alone, a range's sweep ends where the range before it starts: no need to carry the
+        // observables ahead. The rows at every gate are the same either way.
+        PauliSet carried = at_output_;
+        for (size_t r = nranges_; r > 0; --r) {
+            Cursor cursor(carried, gates, range_begin(r - 1), range_begin(r));
+            body(r - 1, cursor);
+            while (cursor.next()) {
+            }
+        }
+        return;
+    }
     // Item 0 of the loop carries the observables back from the output and publishes their rows at
     // the end of each range as it gets there; item i > 0 sweeps range nranges - i once its end is
     // out. Items start in order, so the publisher runs before anyone waits for it.
@@ -89,7 +102,7 @@ void GateSweep::sweep(const std::function<void(size_t range, Cursor &cursor)> &b
             throw;
         }
     };
-    WorkerPool::instance().for_each(nranges_ + 1, [&](size_t item, size_t) {
+    pool.for_each(nranges_ + 1, [&](size_t item, size_t) {
         if (item == 0) return publish_range_ends();
         const size_t r = nranges_ - item;
         while (published.load(std::memory_order_acquire) < nranges_ - r) {

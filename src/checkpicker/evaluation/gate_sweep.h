@@ -45,7 +45,7 @@ class GateSweep {
        public:
         // Moves to the gate before, carrying the observables back past the gate it leaves; false once
         // past the range's first gate, where the rows are those before it (the circuit's input for
-        // range 0).
+        // range 0), and on every call after that.
         bool next();
         uint64_t gate() const { return gate_; }
         const uint64_t *x(uint64_t qubit) const { return set_->x_row(qubit).data(); }
@@ -54,18 +54,20 @@ class GateSweep {
        private:
         friend class GateSweep;
         Cursor(PauliSet &set, const std::vector<CliffordGate> &gates, uint64_t begin, uint64_t end)
-            : set_(&set), gates_(&gates), begin_(begin), gate_(end), started_(false) {}
+            : set_(&set), gates_(&gates), begin_(begin), gate_(end), at_gate_(false) {}
 
         PauliSet *set_;
         const std::vector<CliffordGate> *gates_;
         uint64_t begin_;
         uint64_t gate_;
-        bool started_;
+        // Whether the cursor stands at gate_, which the next move carries the observables past.
+        bool at_gate_;
     };
 
     // Runs body(r, cursor) once for every range r, on the workers. One worker carries the observables
     // back from the output past each range in turn while the others sweep the ranges whose end it has
-    // reached.
+    // reached; a single worker sweeps the ranges one after the other, last range first. The body may
+    // stop before the range's first gate.
     void sweep(const std::function<void(size_t range, Cursor &cursor)> &body) const;
 
    private:

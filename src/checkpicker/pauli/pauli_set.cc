@@ -268,4 +268,17 @@ void PauliSet::conjugate_with_gate(const CliffordGate &gate) {
     throw FatalError("invalid gate kind " + std::to_string(static_cast<int>(gate.kind)));
 }
 
+void PauliSet::conjugate_with_inverse_of(const CliffordGate &gate) {
+    switch (gate.kind) {
+        case GateKind::CNOT: return cnot(gate.first, gate.second);
+        case GateKind::CZ: return cz(gate.first, gate.second);
+        case GateKind::H: return h(gate.first);
+        case GateKind::S: return sd(gate.first);
+        case GateKind::Sd: return s(gate.first);
+        case GateKind::SqrtX: return sqrt_xd(gate.first);
+        case GateKind::SqrtXd: return sqrt_x(gate.first);
+    }
+    throw FatalError("invalid gate kind " + std::to_string(static_cast<int>(gate.kind)));
+}
+
 }  // namespace checkpicker

@@ -63,6 +63,8 @@ class PauliSet {
     void update_phase_and_many(uint64_t a, uint64_t b, uint64_t c, uint64_t d);
     // CZ(a, b) is applied as h(b), cnot(a, b), h(b).
     void conjugate_with_gate(const CliffordGate &gate);
+    // conjugate_with_gate(gate.inverse()) with a single dispatch on the kind, for backward sweeps.
+    void conjugate_with_inverse_of(const CliffordGate &gate);
 
     friend bool operator==(const PauliSet &, const PauliSet &) = default;
 
