@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
-#include <thread>
 
 #include "checkpicker/pauli/pauli_like.h"
 #include "checkpicker/util/cancellation.h"
@@ -13,11 +11,11 @@ namespace checkpicker {
 
 namespace {
 
-// Ranges of about this many gates pay for waking a worker...
-constexpr uint64_t gates_per_range = 2048;
+// Ranges of about this many gates: the two runners' shares come out even to within a range...
+constexpr uint64_t gates_per_range = 512;
 // ...and there are at most this many, fixed by the circuit so that what the ranges add up to never
 // depends on the number of workers.
-constexpr uint64_t most_ranges = 16;
+constexpr uint64_t most_ranges = 64;
 // Gates swept between two polls of the call's cancellation.
 constexpr uint64_t gates_between_polls = 1024;
 
@@ -67,51 +65,42 @@ bool GateSweep::Cursor::next() {
 
 void GateSweep::sweep(const std::function<void(size_t range, Cursor &cursor)> &body) const {
     const std::vector<CliffordGate> &gates = circuit_->gates;
-    WorkerPool &pool = WorkerPool::instance();
-    if (pool.worker_count() == 1 || WorkerPool::current_worker()) {
-        // Alone, a range's sweep ends where the range before it starts: no need to carry the
-        // observables ahead. The rows at every gate are the same either way.
-        PauliSet carried = at_output_;
-        for (size_t r = nranges_; r > 0; --r) {
-            Cursor cursor(carried, gates, range_begin(r - 1), range_begin(r));
-            body(r - 1, cursor);
-            while (cursor.next()) {
-            }
-        }
-        return;
-    }
-    // Item 0 of the loop carries the observables back from the output and publishes their rows at
-    // the end of each range as it gets there; item i > 0 sweeps range nranges - i once its end is
-    // out. Items start in order, so the publisher runs before anyone waits for it.
-    std::vector<std::optional<PauliSet>> at_end(nranges_);
-    at_end.back() = at_output_;
-    std::atomic<size_t> published{1};   // the ends of the last `published` ranges
-    std::atomic<bool> abandoned{false};  // the publisher stopped: no further end will come
-    const auto publish_range_ends = [&] {
-        try {
-            PauliSet carried = at_output_;
-            for (size_t r = nranges_ - 1; r > 0; --r) {
-                Cursor cursor(carried, gates, range_begin(r), range_begin(r + 1));
-                while (cursor.next()) {
-                }
-                at_end[r - 1] = carried;
-                published.store(nranges_ - r + 1, std::memory_order_release);
-            }
-        } catch (...) {
-            abandoned.store(true);
-            throw;
+    // Each range is swept by the worker that claims it, carrying the observables down from the end
+    // of the range above. One runner starts at the output and sweeps range after range; another
+    // carries the observables down without judging until what lies below is no more than what the
+    // first still has to sweep, then sweeps from there to the input. Only range ends that a runner
+    // reaches itself are used, so neither ever waits.
+    std::vector<std::atomic<bool>> claimed(nranges_);
+    std::atomic<size_t> top_claimed{nranges_};  // the last range the runner from the output claimed
+    const auto claim = [&](size_t r) { return !claimed[r].exchange(true); };
+    const auto run = [&](PauliSet &carried, size_t r, bool judge) {
+        Cursor cursor(carried, gates, range_begin(r), range_begin(r + 1));
+        if (judge) body(r, cursor);
+        while (cursor.next()) {
         }
     };
-    pool.for_each(nranges_ + 1, [&](size_t item, size_t) {
-        if (item == 0) return publish_range_ends();
-        const size_t r = nranges_ - item;
-        while (published.load(std::memory_order_acquire) < nranges_ - r) {
-            if (abandoned.load()) return;
-            std::this_thread::yield();
+    // A single range leaves the second runner nothing to do: both run on this thread.
+    const size_t grain = nranges_ > 1 ? 1 : 2;
+    WorkerPool::instance().for_each(2, [&](size_t runner, size_t) {
+        PauliSet carried = at_output_;
+        size_t above = nranges_;  // the observables stand at the end of range above - 1
+        if (runner == 0) {
+            for (; above > 0 && claim(above - 1); --above) {
+                top_claimed.store(above - 1);
+                run(carried, above - 1, true);
+            }
+            return;
         }
-        Cursor cursor(*at_end[r], gates, range_begin(r), range_begin(r + 1));
-        body(r, cursor);
-    });
+        for (; above > 1; --above) {  // range 0 at least is left to sweep
+            const size_t top = top_claimed.load();
+            if (top < above - 1) return;  // the first runner is past here and goes on to the input
+            if (2 * above <= top) break;  // what lies below is no more than the first runner has left
+            run(carried, above - 1, false);
+        }
+        for (; above > 0 && claim(above - 1); --above) {
+            run(carried, above - 1, true);
+        }
+    }, grain);
 }
 
 }  // namespace checkpicker

@@ -1,7 +1,7 @@
 // The checks and logical observables of a circuit carried back from its output gate by gate, all
 // at once as the columns of one Pauli set, so that the letters every observable has on a gate's
 // output wires are the rows of the gate's qubits when the sweep gets there: nothing is recorded per
-// wire. The gates are cut into ranges fixed by the circuit, which the workers sweep side by side.
+// wire. The gates are cut into ranges fixed by the circuit, which two workers sweep side by side.
 #pragma once
 
 #include <cstdint>
@@ -64,10 +64,9 @@ class GateSweep {
         bool at_gate_;
     };
 
-    // Runs body(r, cursor) once for every range r, on the workers. One worker carries the observables
-    // back from the output past each range in turn while the others sweep the ranges whose end it has
-    // reached; a single worker sweeps the ranges one after the other, last range first. The body may
-    // stop before the range's first gate.
+    // Runs body(r, cursor) once for every range r, on up to two workers: one sweeps from the output
+    // down, the other carries the observables ahead and sweeps from a range near the middle down to
+    // the input. The body may stop before the range's first gate.
     void sweep(const std::function<void(size_t range, Cursor &cursor)> &body) const;
 
    private:
