@@ -54,7 +54,7 @@ uint16_t undetected_after(const GateRows &rows, std::integer_sequence<PauliLette
 
 // Bit 4 a + b: letters a and b flip a logical observable and no check.
 template <PauliLetter... as>
-uint16_t undetected_pairs(const GateRows &rows, std::integer_sequence<PauliLetter, as...> = {}) {
+uint16_t undetected_pairs(const GateRows &rows, std::integer_sequence<PauliLetter, as...>) {
     return static_cast<uint16_t>((undetected_after<as>(rows, std::make_integer_sequence<PauliLetter, 4>{}) | ...));
 }
 
