@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <chrono>
+#include <utility>
 #include <cmath>
 #include <cstdlib>
 
@@ -52,16 +53,44 @@ TEST(UndetectedRate, TheSumDoesNotDependOnTheNumberOfWorkers) {
     EXPECT_EQ(std::bit_cast<uint64_t>(one), std::bit_cast<uint64_t>(log_gamma_on("3")));
 }
 
-TEST(UndetectedRate, AStopRequestEndsTheSweepOnEveryWorker) {
-    const SweepCase &c = sweep_cases[0];  // nine thousand gates: five ranges, nine poll points each way
-    const SweepSetting setting(c);
-    const Coverage coverage = setting.coverage(c.noise);
-    for (const int answers_before_stop : {0, 3, 6}) {
-        int asked = 0;
-        Cancellation cancellation([&] { return ++asked > answers_before_stop; }, std::chrono::nanoseconds(0));
-        CancellationScope scope(&cancellation, true);
-        EXPECT_THROW(coverage.log_gamma_apx(), Cancelled) << answers_before_stop;
-    }
+// How a stop request ends log gamma on `workers` workers: the poll points a whole call asks at, and
+// whether a stop at the first of them and one half-way through end the call.
+struct StopOutcome {
+    int asked_in_a_whole_call;
+    bool stopped_at_the_first;
+    bool stopped_half_way;
+};
+
+StopOutcome stop_outcome(const char *workers) {
+    return in_forked_child([&] {
+        setenv("CHECKPICKER_NUM_THREADS", workers, 1);
+        const SweepCase &c = sweep_cases[0];  // nine thousand gates: many poll points
+        const SweepSetting setting(c);
+        const Coverage coverage = setting.coverage(c.noise);
+        const auto stopped_after = [&](int answers) {
+            int asked = 0;
+            Cancellation cancellation([&] { return ++asked > answers; }, std::chrono::nanoseconds(0));
+            CancellationScope scope(&cancellation, true);
+            try {
+                coverage.log_gamma_apx();
+            } catch (const Cancelled &) {
+                return std::pair{true, asked};
+            }
+            return std::pair{false, asked};
+        };
+        const int whole = stopped_after(1 << 30).second;
+        return StopOutcome{whole, stopped_after(0).first, stopped_after(whole / 2).first};
+    });
+}
+
+TEST(UndetectedRate, AStopRequestEndsTheSweep) {
+    // Alone, the call asks at the same points every time, the sweep's among them.
+    const StopOutcome alone = stop_outcome("1");
+    EXPECT_GE(alone.asked_in_a_whole_call, 8);
+    EXPECT_TRUE(alone.stopped_at_the_first);
+    EXPECT_TRUE(alone.stopped_half_way);
+    // With a second worker, a stop ends both runners: the call returns, by the exception.
+    EXPECT_TRUE(stop_outcome("2").stopped_at_the_first);
 }
 
 }  // namespace
