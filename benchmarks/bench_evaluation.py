@@ -16,14 +16,20 @@ the wires of two qubits, and one idle ancilla for it.
 - sampling: `evaluate(vec)` with `PyMetric.logical_error_rate(nshots)` next to stim's detector
   sampler of that circuit, its compilation timed apart from `sample(nshots)`.
 - search: one `find_good_checks()` with `PyMetric.gamma()` (up to nine candidates scored).
-Times are the best of --repeats runs (one run for rows above 5,000 gates); ratios are ours / theirs,
-so below 1 means we are faster.
+Times are the best of --repeats runs (one run of sampling and search for rows above 5,000 gates);
+ratios are ours / theirs, so below 1 means we are faster.
+
+With --memory, the memory of the same jobs on a 100,000-gate row instead: each job runs in a
+process of its own after the same setup (picker, trial circuit, stim circuit), whose peak resident
+size is then reset (Linux's clear_refs), so that what the job adds to the resident size at its peak
+shows apart from the setup's.
 """
 
 import argparse
 import ctypes
 import math
 import os
+import gc
 import random
 import subprocess
 import sys
@@ -37,6 +43,7 @@ import stim_oracle as oracle  # noqa: E402
 from _internal_r import CheckPicker, NoiseModel, PyMetric  # noqa: E402
 
 ROWS = [(20, 200), (50, 2_000), (100, 5_000), (200, 20_000)]
+MEMORY_ROW = (200, 100_000)
 
 
 def timed(job, repeats):
@@ -94,6 +101,61 @@ def row_setup(rng, ndata, ngates):
             return circuit, picker, [True] + [False] * (picker.get_dimension() - 1)
 
 
+def trial_setup(rng, ndata, ngates, proba):
+    """A row's picker and generator, its trial circuit and that circuit with its noise as a stim circuit."""
+    circuit, picker, vec = row_setup(rng, ndata, ngates)
+    nqubits, ancilla = ndata + 1, ndata
+    picker.set_evaluation_data([NoiseModel.uniform_depolarizing(proba)], PyMetric.gamma(), ancilla)
+    trial = picker.commit_check_bv(vec)
+    trial_circuit = trial.get_circuit()
+    errors = oracle.uniform_depolarizing_errors(trial_circuit, proba)
+    noisy = oracle.noisy_circuit(trial_circuit, nqubits, errors, [(ancilla, trial.get_virtual_zs()[-1])],
+                                 measured=list(range(ndata)))
+    return circuit, picker, vec, trial, trial_circuit, errors, noisy
+
+
+MEMORY_JOBS = {
+    "gamma": lambda picker, vec, noisy, args: picker.evaluate(vec),
+    "stim DEM": lambda picker, vec, noisy, args: noisy.detector_error_model(),
+    "ler eval": lambda picker, vec, noisy, args: picker.evaluate(vec),
+    "stim sampler": lambda picker, vec, noisy, args: noisy.compile_detector_sampler().sample(
+        args.nshots, separate_observables=True),
+}
+
+
+def resident_kib(field):
+    """VmRSS or VmHWM (the peak) of this process, in KiB."""
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith(field + ":"))
+
+
+def run_memory_job(args):
+    """One job of --memory, in this process: prints the resident size before it and at its peak, in KiB."""
+    ndata, ngates = MEMORY_ROW
+    _, picker, vec, _, _, _, noisy = trial_setup(random.Random(args.seed), ndata, ngates, args.proba)
+    if args.memory_job == "ler eval":
+        picker.set_evaluation_data([NoiseModel.uniform_depolarizing(args.proba)],
+                                   PyMetric.logical_error_rate(args.nshots), ndata)
+    gc.collect()
+    with open("/proc/self/clear_refs", "w") as clear_refs:
+        clear_refs.write("5")  # the peak restarts from the current resident size
+    before = resident_kib("VmRSS")
+    MEMORY_JOBS[args.memory_job](picker, vec, noisy, args)
+    print(before, resident_kib("VmHWM"))
+
+
+def memory_table(args):
+    ndata, ngates = MEMORY_ROW
+    print(f"resident memory, {ndata + 1} qubits, {ngates} gates, uniform depolarizing {args.proba}, "
+          f"{args.nshots} shots, threads: {os.environ.get('CHECKPICKER_NUM_THREADS', 'all')}")
+    for job in MEMORY_JOBS:
+        command = [sys.executable, os.path.abspath(__file__), "--memory-job", job, "--seed", str(args.seed),
+                   "--proba", str(args.proba), "--nshots", str(args.nshots)]
+        output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+        before, peak = (int(value) / 1024 for value in output.split()[-2:])
+        print(f"{job:>14}: {peak - before:8.1f} MiB added at the peak ({before:.1f} MiB after the setup)", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--proba", type=float, default=0.001)
@@ -101,8 +163,13 @@ def main():
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--max-gates", type=int, default=max(g for _, g in ROWS))
+    parser.add_argument("--memory", action="store_true", help="the memory of each job instead of its time")
+    parser.add_argument("--memory-job", choices=list(MEMORY_JOBS), help=argparse.SUPPRESS)
     args = parser.parse_args()
-
+    if args.memory_job:
+        return run_memory_job(args)
+    if args.memory:
+        return memory_table(args)
     threads = os.environ.get("CHECKPICKER_NUM_THREADS", "all")
     print(f"uniform depolarizing {args.proba}, {args.nshots} shots, stim {stim.__version__}, "
           f"{os.cpu_count()} processors, threads: {threads}")
@@ -119,24 +186,17 @@ def main():
         if ngates > args.max_gates:
             continue
         repeats = args.repeats if ngates <= 5_000 else 1
-        circuit, picker, vec = row_setup(rng, ndata, ngates)
+        circuit, picker, vec, trial, trial_circuit, errors, noisy = trial_setup(rng, ndata, ngates, args.proba)
         nqubits, ancilla = ndata + 1, ndata
         noise = [NoiseModel.uniform_depolarizing(args.proba)]
 
-        picker.set_evaluation_data(noise, PyMetric.gamma(), ancilla)
-        trial = picker.commit_check_bv(vec)
-        trial_circuit = trial.get_circuit()
-        errors = oracle.uniform_depolarizing_errors(trial_circuit, args.proba)
-        noisy = oracle.noisy_circuit(trial_circuit, nqubits, errors, [(ancilla, trial.get_virtual_zs()[-1])],
-                                     measured=list(range(ndata)))
-
-        ours_gamma_s, ours_gamma = timed(lambda: picker.evaluate(vec), repeats)
-        stim_dem_s, _ = timed(noisy.detector_error_model, repeats)
+        ours_gamma_s, ours_gamma = timed(lambda: picker.evaluate(vec), args.repeats)
+        stim_dem_s, _ = timed(noisy.detector_error_model, args.repeats)
         stim_gamma = oracle.gamma(noisy)
         checks = [[ancilla] + list(trial.get_virtual_zs()[-1])]
         reference_call = reference_job(reference, trial_circuit, nqubits, checks, [[q] for q in range(ndata)],
                                        args.proba)
-        reference_s, reference_log_gamma = timed(reference_call, repeats)
+        reference_s, reference_log_gamma = timed(reference_call, args.repeats)
         for name, value in (("stim", stim_gamma), ("the reference", math.exp(reference_log_gamma))):
             if abs(ours_gamma / value - 1) > 1e-9:
                 raise SystemExit(f"gamma disagrees with {name} on {ndata} qubits, {ngates} gates: "

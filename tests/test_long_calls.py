@@ -30,7 +30,7 @@ def brickwork(layers, seed=1):
 
 @pytest.fixture(scope="module")
 def circuit():
-    # 400 000 two-qubit gates, 6 million error generators: about a second per gamma here.
+    # 400 000 two-qubit gates, 6 million error generators: most of a second per balanced gamma here.
     return brickwork(20000)
 
 
@@ -51,11 +51,13 @@ def wide_support(picker):
     return functools.partial(picker.set_support, wires, [1, 2, 3], 1)
 
 
-# Each long call, ready to run on a picker given the metric beside it.
+# Each long call, ready to run on a picker given the metric beside it. One gamma takes a few hundredths
+# of a second on this circuit, too short to interrupt, so the single evaluations judge by balanced
+# gamma, which keeps every generator's flip masks (the gamma sweep's stops are unit-tested).
 LONG_CALLS = {
     "find_good_checks": (lambda picker: picker.find_good_checks, PyMetric.gamma()),
-    "evaluate": (lambda picker: functools.partial(picker.evaluate, [True]), PyMetric.gamma()),
-    "get_current_energy": (lambda picker: picker.get_current_energy, PyMetric.gamma()),
+    "evaluate": (lambda picker: functools.partial(picker.evaluate, [True]), PyMetric.balanced_gamma()),
+    "get_current_energy": (lambda picker: picker.get_current_energy, PyMetric.balanced_gamma()),
     "sampled logical error rate": (lambda picker: picker.get_current_energy, PyMetric.logical_error_rate(2**16)),
     "set_support": (wide_support, PyMetric.gamma()),
 }
@@ -109,7 +111,7 @@ def test_ctrl_c_stops_a_long_call_within_a_second_and_changes_nothing(circuit, n
 
 
 def test_other_threads_run_during_a_long_call_and_cannot_change_its_picker(circuit):
-    picker = measured_picker(circuit, PyMetric.gamma())
+    picker = measured_picker(circuit, PyMetric.balanced_gamma())
     span = {}
 
     def long_call():

@@ -31,7 +31,7 @@ void append_controlled_pauli(std::vector<CliffordGate> &gates, PauliLetter lette
 
 }  // namespace
 
-CliffordCircuit add_check_no_allocate(CliffordCircuit circuit, const SparsePauli &check, uint64_t ancilla) {
+CliffordCircuit add_check_no_allocate(const CliffordCircuit &circuit, const SparsePauli &check, uint64_t ancilla) {
     // Entries by the time their wire begins, input wires first; equal times keep the check's
     // (unspecified) order, which only reorders gadgets on different qubits.
     std::vector<std::pair<Wire, PauliLetter>> entries(check.begin(), check.end());
@@ -53,8 +53,10 @@ CliffordCircuit add_check_no_allocate(CliffordCircuit circuit, const SparsePauli
             qubit = wire.input_qubit();
         } else {
             const CliffordGate &gate = at(circuit.gates, wire.gate());
-            for (; next_gate <= wire.gate(); ++next_gate) {
-                gates.push_back(circuit.gates[next_gate]);
+            if (next_gate <= wire.gate()) {
+                gates.insert(gates.end(), circuit.gates.begin() + static_cast<std::ptrdiff_t>(next_gate),
+                             circuit.gates.begin() + static_cast<std::ptrdiff_t>(wire.gate() + 1));
+                next_gate = wire.gate() + 1;
             }
             qubit = gate.qubit_at(wire.position());
         }
@@ -62,8 +64,7 @@ CliffordCircuit add_check_no_allocate(CliffordCircuit circuit, const SparsePauli
     }
     gates.insert(gates.end(), circuit.gates.begin() + static_cast<std::ptrdiff_t>(next_gate), circuit.gates.end());
     gates.push_back(CliffordGate::h(ancilla));
-    circuit.gates = std::move(gates);
-    return circuit;
+    return {circuit.nqubits, std::move(gates)};
 }
 
 void fix_check_phase(CliffordCircuit &circuit, uint64_t ancilla, const std::vector<uint64_t> &vzs) {

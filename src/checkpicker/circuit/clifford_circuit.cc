@@ -20,18 +20,6 @@ const char *gate_name(GateKind kind) {
     throw FatalError("invalid gate kind " + std::to_string(static_cast<int>(kind)));
 }
 
-CliffordGate CliffordGate::inverse() const {
-    CliffordGate result = *this;
-    switch (kind) {
-        case GateKind::S: result.kind = GateKind::Sd; break;
-        case GateKind::Sd: result.kind = GateKind::S; break;
-        case GateKind::SqrtX: result.kind = GateKind::SqrtXd; break;
-        case GateKind::SqrtXd: result.kind = GateKind::SqrtX; break;
-        default: break;
-    }
-    return result;
-}
-
 CliffordGate CliffordGate::from_vec(std::string_view name, const std::vector<uint64_t> &qubits) {
     static constexpr std::pair<std::string_view, GateKind> names[] = {
         {"S", GateKind::S},   {"H", GateKind::H},       {"Sd", GateKind::Sd},       {"CX", GateKind::CNOT},

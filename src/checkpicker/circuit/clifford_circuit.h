@@ -37,7 +37,15 @@ struct CliffordGate {
     // Operand k in operand order (k = 0 or 1; one-qubit gates answer their qubit for any k).
     uint64_t qubit_at(size_t k) const { return is_two_qubit() && k != 0 ? second : first; }
     bool acts_on(uint64_t qubit) const { return first == qubit || (is_two_qubit() && second == qubit); }
-    CliffordGate inverse() const;
+    CliffordGate inverse() const {
+        switch (kind) {
+            case GateKind::S: return {GateKind::Sd, first, second};
+            case GateKind::Sd: return {GateKind::S, first, second};
+            case GateKind::SqrtX: return {GateKind::SqrtXd, first, second};
+            case GateKind::SqrtXd: return {GateKind::SqrtX, first, second};
+            default: return *this;
+        }
+    }
 
     // Reads a gate from its name and the start of its qubit list; items beyond the operands are ignored.
     static CliffordGate from_vec(std::string_view name, const std::vector<uint64_t> &qubits);

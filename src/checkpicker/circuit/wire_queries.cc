@@ -38,4 +38,22 @@ Wire get_last_wire(const CliffordCircuit &circuit, uint64_t q) {
     return Wire::input(q);
 }
 
+std::vector<Wire> get_last_wires(const CliffordCircuit &circuit) {
+    std::vector<Wire> wires;
+    wires.reserve(circuit.nqubits);
+    for (uint64_t q = 0; q < circuit.nqubits; ++q) {
+        wires.push_back(Wire::input(q));
+    }
+    for (uint64_t g = 0; g < circuit.gates.size(); ++g) {
+        const CliffordGate &gate = circuit.gates[g];
+        // The second operand first, so that a gate naming its qubit twice leaves position 0.
+        for (uint64_t k = gate.arity(); k > 0; --k) {
+            if (gate.qubit_at(k - 1) < circuit.nqubits) {
+                wires[gate.qubit_at(k - 1)] = Wire::after_gate(g, k - 1);
+            }
+        }
+    }
+    return wires;
+}
+
 }  // namespace checkpicker

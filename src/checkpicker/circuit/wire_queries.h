@@ -17,5 +17,7 @@ std::vector<Wire> get_all_wires(const CliffordCircuit &circuit, uint64_t q);
 
 // The wire after the last gate of any kind on q, or q's input wire when no gate touches it.
 Wire get_last_wire(const CliffordCircuit &circuit, uint64_t q);
+// get_last_wire of every qubit, in one pass over the gates.
+std::vector<Wire> get_last_wires(const CliffordCircuit &circuit);
 
 }  // namespace checkpicker

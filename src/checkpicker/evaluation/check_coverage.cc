@@ -6,7 +6,11 @@
 #include <set>
 
 #include "checkpicker/evaluation/flip_masks.h"
+#include "checkpicker/evaluation/gate_flip_masks.h"
+#include "checkpicker/evaluation/gate_noise.h"
+#include "checkpicker/evaluation/gate_sweep.h"
 #include "checkpicker/evaluation/shot_sampler.h"
+#include "checkpicker/evaluation/undetected_rate.h"
 #include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/errors.h"
 #include "checkpicker/util/worker_pool.h"
@@ -27,6 +31,7 @@ void Coverage::set_logical_cumulants(const BitMatrix &stabilizers, const std::ve
     for (BitVector &z : check_operators(circuit_->nqubits, measured_qubits, std::nullopt)) {
         measured_.push_back(std::move(z));
     }
+    measured_qubits_.insert(measured_qubits_.end(), measured_qubits.begin(), measured_qubits.end());
 }
 
 namespace {
@@ -125,7 +130,25 @@ FlipCompiler Coverage::flip_compiler() const {
     return FlipCompiler(*masks[0], {&*masks[1], &*masks[2]});
 }
 
-FlipMasks Coverage::flip_masks() const {
+FlipMasks Coverage::flip_masks() const { return flip_masks(true); }
+
+FlipMasks Coverage::flip_masks(bool with_touches) const {
+    if (const std::optional<GateSweep> sweep = gate_sweep()) {
+        if (const std::optional<GateNoise> noise = GateNoise::of(*noise_models_, *circuit_)) {
+            return gate_flip_masks(*sweep, *noise, with_touches);
+        }
+    }
+    return wire_flip_masks();
+}
+
+std::optional<GateSweep> Coverage::gate_sweep() const {
+    if (checks_.empty() && stabilizers_.empty() && measured_qubits_.empty()) {
+        return std::nullopt;
+    }
+    return GateSweep(*circuit_, checks_, stabilizers_, measured_qubits_);
+}
+
+FlipMasks Coverage::wire_flip_masks() const {
     const FlipCompiler compiler = flip_compiler();
     return FlipMasks(compiler, [&](const GeneratorSink &sink) { for_each_generator(sink); });
 }
@@ -133,6 +156,13 @@ FlipMasks Coverage::flip_masks() const {
 double Coverage::gamma_apx() const { return std::exp(log_gamma_apx()); }
 
 double Coverage::log_gamma_apx() const {
+    // Noise that keeps the gate order is judged gate by gate in one sweep; other noise through the
+    // flip masks of every wire.
+    if (const std::optional<GateSweep> sweep = gate_sweep()) {
+        if (const std::optional<GateNoise> noise = GateNoise::of(*noise_models_, *circuit_)) {
+            return 2 * undetected_logical_rate(*sweep, *noise);
+        }
+    }
     const FlipCompiler compiler = flip_compiler();
     std::vector<uint64_t> check_flips(compiler.check_words()), logical_flips(compiler.logical_words());
     // Summed in generator order, one generator at a time: nothing is kept per generator.
@@ -158,7 +188,7 @@ double Coverage::balanced_gamma_apx() const {
 }
 
 std::pair<double, double> Coverage::approximate_psr_ler(uint64_t nshots, std::optional<uint64_t> seed) const {
-    return sample_post_selection(flip_masks(), nshots, seed);
+    return sample_post_selection(flip_masks(false), nshots, seed);
 }
 
 }  // namespace checkpicker

@@ -9,6 +9,7 @@
 
 #include "checkpicker/circuit/clifford_circuit.h"
 #include "checkpicker/evaluation/flip_masks.h"
+#include "checkpicker/evaluation/gate_sweep.h"
 #include "checkpicker/f2/linear_algebra.h"
 #include "checkpicker/noise/error_generators.h"
 #include "checkpicker/pauli/check_operators.h"
@@ -45,10 +46,18 @@ class Coverage {
     // (post-selection rate, logical error rate among accepted shots), sampled over nshots shots;
     // reproducible when seeded.
     std::pair<double, double> approximate_psr_ler(uint64_t nshots, std::optional<uint64_t> seed = std::nullopt) const;
-    // Every generator's flip masks against the checks and logical observables set so far.
+    // Every generator's flip masks against the checks and logical observables set so far: formed in
+    // one gate sweep when the noise keeps the gate order, else from the letters of every wire.
     FlipMasks flip_masks() const;
+    // The same from the letters of every wire whatever the noise, which the gate sweep must agree with.
+    FlipMasks wire_flip_masks() const;
 
    private:
+    FlipMasks flip_masks(bool with_touches) const;
+    // The sweep of the observables, read first as the path of every wire reads them; none without
+    // observables, where that path answers as it always has (nothing flips, and sizes are refused
+    // by what it would build).
+    std::optional<GateSweep> gate_sweep() const;
     // The flip compiler of the checks and logical observables, from their letters on every wire.
     FlipCompiler flip_compiler() const;
 
@@ -58,6 +67,8 @@ class Coverage {
     std::vector<BitVector> checks_;
     std::vector<BitVector> stabilizers_;
     std::vector<BitVector> measured_;
+    // The qubits of measured_, which the gamma sweep writes straight into its rows.
+    std::vector<uint64_t> measured_qubits_;
 };
 
 }  // namespace checkpicker

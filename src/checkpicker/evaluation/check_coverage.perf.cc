@@ -9,7 +9,7 @@
 namespace checkpicker {
 
 PERF(gamma) {
-    for (const auto &[nqubits, ngates] : {std::pair{20, 200}, {50, 2000}, {100, 5000}}) {
+    for (const auto &[nqubits, ngates] : {std::pair{20, 200}, {50, 2000}, {100, 5000}, {200, 20000}}) {
         const perf::MeasuredCircuit setting(nqubits, ngates);
         perf::report(
             setting.name(),

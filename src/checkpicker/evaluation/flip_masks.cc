@@ -70,4 +70,26 @@ FlipMasks::FlipMasks(const FlipCompiler &compiler, const GeneratorSource &genera
     });
 }
 
+FlipMasks::FlipMasks(size_t count, size_t check_words, size_t logical_words, bool with_touches)
+    : check_words_(check_words), logical_words_(logical_words), rates_(allocatable(count, sizeof(double), "error generators")) {
+    check_flips_.resize(allocatable(checked_mul(count, check_words, "flip mask words"), sizeof(uint64_t), "flip mask words"));
+    if (with_touches) {
+        check_touches_.resize(check_flips_.size());
+    } else {
+        no_touch_.resize(check_words);
+    }
+    logical_flips_.resize(
+        allocatable(checked_mul(count, logical_words, "flip mask words"), sizeof(uint64_t), "flip mask words"));
+}
+
+void FlipMasks::set(size_t generator, double rate, const uint64_t *check_flips, const uint64_t *check_touches,
+                    const uint64_t *logical_flips) {
+    rates_[generator] = rate;
+    std::copy_n(check_flips, check_words_, check_flips_.data() + generator * check_words_);
+    if (!check_touches_.empty()) {
+        std::copy_n(check_touches, check_words_, check_touches_.data() + generator * check_words_);
+    }
+    std::copy_n(logical_flips, logical_words_, logical_flips_.data() + generator * logical_words_);
+}
+
 }  // namespace checkpicker

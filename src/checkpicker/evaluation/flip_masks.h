@@ -53,13 +53,25 @@ class FlipCompiler {
 class FlipMasks {
    public:
     FlipMasks(const FlipCompiler &compiler, const GeneratorSource &generators);
+    // Room for `count` generators, their rates 0 and masks zero, for set() to fill in any order
+    // (from several threads when they set distinct generators). Without touches, check_touches() is
+    // all zero and holds no memory of its own.
+    FlipMasks(size_t count, size_t check_words, size_t logical_words, bool with_touches);
+
+    // Writes a generator's rate and masks, check_words() words at `check_flips` and at
+    // `check_touches` (ignored without touches) and logical_words() at `logical_flips`.
+    void set(size_t generator, double rate, const uint64_t *check_flips, const uint64_t *check_touches,
+             const uint64_t *logical_flips);
 
     size_t size() const { return rates_.size(); }
     double rate(size_t generator) const { return rates_[generator]; }
     // Which checks the generator flips.
     MaskSpan check_flips(size_t generator) const { return mask(check_flips_, check_words_, generator); }
     // Which checks anticommute with the generator on at least one wire, whatever the parity.
-    MaskSpan check_touches(size_t generator) const { return mask(check_touches_, check_words_, generator); }
+    MaskSpan check_touches(size_t generator) const {
+        return check_touches_.empty() ? MaskSpan(no_touch_.data(), check_words_)
+                                      : mask(check_touches_, check_words_, generator);
+    }
     // Which logical observables the generator flips.
     MaskSpan logical_flips(size_t generator) const { return mask(logical_flips_, logical_words_, generator); }
     size_t check_words() const { return check_words_; }
@@ -75,6 +87,7 @@ class FlipMasks {
     std::vector<double> rates_;
     std::vector<uint64_t> check_flips_;
     std::vector<uint64_t> check_touches_;
+    std::vector<uint64_t> no_touch_;  // the touches of every generator when none are kept
     std::vector<uint64_t> logical_flips_;
 };
 

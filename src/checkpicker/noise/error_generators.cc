@@ -32,17 +32,9 @@ void one_wire_generator(const GeneratorSink &sink, const Wire &wire, PauliLetter
     sink(std::span<const SparsePauli::Entry>(&entry, 1), rate);
 }
 
-// Gate-wise letter codes are stored as the caller gave them; only 0..3 name a letter.
-PauliLetter gate_wise_letter(uint8_t code) {
-    if (code > 3) {
-        throw FatalError("Unknown Pauli letter code " + std::to_string(code) + " in a gate-wise noise model");
-    }
-    return code;
-}
-
 void uniform_depolarizing_generators(const UniformDepolarizing &model, const CliffordCircuit &circuit,
                                      const GeneratorSink &sink) {
-    const double rate = std::log(1 + model.strength * (-4.0) / 15.0) * (-0.25);
+    const double rate = uniform_depolarizing_rate(model);
     for (uint64_t g = 0; g < circuit.gates.size(); ++g) {
         poll_cancellation();
         if (!circuit.gates[g].is_two_qubit()) {
@@ -89,8 +81,7 @@ void idling_generators(const Idling &model, const CliffordCircuit &circuit, cons
             auto delay = delays.find(wire);
             const double t = delay == delays.end() ? 0.0 : delay->second;
             if (t > 0.0) {
-                const double probability = 1 - std::exp((-t) / model.decay_rate);
-                const double rate = std::log(1 + (probability * (-4.0)) / 3.0) * (-0.25);
+                const double rate = idling_rate(model, t);
                 for (PauliLetter letter = 1; letter <= 3; ++letter) {
                     one_wire_generator(sink, wire, letter, rate);
                 }
@@ -101,12 +92,13 @@ void idling_generators(const Idling &model, const CliffordCircuit &circuit, cons
 
 // An X on the last wire of every qubit: a flipped final readout.
 void readout_generators(const Readout &model, const CliffordCircuit &circuit, const GeneratorSink &sink) {
-    const double rate = std::log(1.0 - (model.error_rate + model.error_rate)) * (-0.5);
+    const double rate = readout_rate(model);
     // A generator per qubit: refused up front when their objects could never be held.
     allocatable(circuit.nqubits, sizeof(ErrorGenerator), "readout error generators");
+    const std::vector<Wire> last_wires = get_last_wires(circuit);
     for (uint64_t q = 0; q < circuit.nqubits; ++q) {
         poll_cancellation();
-        one_wire_generator(sink, get_last_wire(circuit, q), 1, rate);
+        one_wire_generator(sink, last_wires[q], 1, rate);
     }
 }
 
@@ -157,6 +149,24 @@ ReorderedCircuit layered_generators(const Layered &model, const CliffordCircuit 
 }
 
 }  // namespace
+
+double uniform_depolarizing_rate(const UniformDepolarizing &model) {
+    return std::log(1 + model.strength * (-4.0) / 15.0) * (-0.25);
+}
+
+double idling_rate(const Idling &model, double delay) {
+    const double probability = 1 - std::exp((-delay) / model.decay_rate);
+    return std::log(1 + (probability * (-4.0)) / 3.0) * (-0.25);
+}
+
+double readout_rate(const Readout &model) { return std::log(1.0 - (model.error_rate + model.error_rate)) * (-0.5); }
+
+PauliLetter gate_wise_letter(uint8_t code) {
+    if (code > 3) {
+        throw FatalError("Unknown Pauli letter code " + std::to_string(code) + " in a gate-wise noise model");
+    }
+    return code;
+}
 
 ReorderedCircuit expand_generators(const UNoiseModel &model, const CliffordCircuit &circuit,
                                    const GeneratorSink &sink) {

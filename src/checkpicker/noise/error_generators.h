@@ -51,6 +51,15 @@ struct ReorderedCircuit {
 // which it returns.
 ReorderedCircuit expand_generators(const UNoiseModel &model, const CliffordCircuit &circuit, const GeneratorSink &sink);
 
+// The rate of each of the 15 generators after a two-qubit gate.
+double uniform_depolarizing_rate(const UniformDepolarizing &model);
+// The rate of each of the 3 generators on a wire that waits `delay` (positive) after its gate.
+double idling_rate(const Idling &model, double delay);
+// The rate of the X on each qubit's last wire.
+double readout_rate(const Readout &model);
+// Gate-wise letter codes are stored as the caller gave them; only 0..3 name a letter, others throw.
+PauliLetter gate_wise_letter(uint8_t code);
+
 // Whether the expansion of the model re-orders the circuit (layered noise does).
 bool reorders_circuit(const UNoiseModel &model);
 

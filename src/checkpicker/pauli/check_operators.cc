@@ -2,6 +2,7 @@
 
 #include "checkpicker/pauli/pauli_propagator.h"
 #include "checkpicker/util/checked_size.h"
+#include "checkpicker/util/errors.h"
 
 namespace checkpicker {
 
@@ -27,7 +28,16 @@ std::vector<BitVector> check_operators(uint64_t nqubits, const std::vector<uint6
     operators.reserve(ancillas.size());
     for (uint64_t i = 0; i < ancillas.size(); ++i) {
         const std::vector<uint64_t> &vzs = virtual_zs && i < virtual_zs->size() ? (*virtual_zs)[i] : none;
-        operators.push_back(check_observable(nqubits, ancillas[i], vzs).get_as_vec_bool(0).second);
+        // check_observable's letters, written straight into the bits: these lists can hold every
+        // measured qubit.
+        BitVector bits(width);
+        const auto z_on = [&](uint64_t qubit) {
+            check_index(qubit, nqubits);
+            bits[nqubits + qubit] = true;
+        };
+        z_on(ancillas[i]);
+        for (uint64_t qubit : vzs) z_on(qubit);
+        operators.push_back(std::move(bits));
     }
     return operators;
 }

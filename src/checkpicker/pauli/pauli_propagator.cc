@@ -12,38 +12,10 @@
 
 namespace checkpicker {
 
-namespace {
-
-// Operator i in column i: the X bit of qubit t is entry t and its Z bit entry n + t, for every t
-// below half the vector's length. Vectors of fewer than two entries stay the identity; other
-// vectors shorter than 2n are refused.
-PauliSet load_operators(uint64_t nqubits, const std::vector<BitVector> &paulis) {
-    PauliSet set = PauliSet::new_empty(nqubits, paulis.size());
-    // The set exists, so 2n fits.
-    const uint64_t width = 2 * nqubits;
-    for (uint64_t op = 0; op < paulis.size(); ++op) {
-        poll_cancellation();
-        const BitVector &pauli = paulis[op];
-        if (pauli.size() < 2) {
-            continue;
-        }
-        if (width > 0) {
-            check_index(width - 1, pauli.size());
-        }
-        for (uint64_t t = 0; t < pauli.size() / 2; ++t) {
-            check_index(t, nqubits);
-            set.set_entry(op, t, pauli[t], at(pauli, nqubits + t));
-        }
-    }
-    return set;
-}
-
-}  // namespace
-
 template <class Record>
 void PauliPropagator::propagate_and_record(const std::vector<BitVector> &paulis, bool backward,
                                            bool after_one_qubit_gates, Record &&record) const {
-    PauliSet set = load_operators(circuit_->nqubits, paulis);
+    PauliSet set = PauliSet::from_columns(circuit_->nqubits, paulis);
     const auto record_gate = [&](uint64_t g, const CliffordGate &gate) {
         if (gate.is_two_qubit() || after_one_qubit_gates) {
             for (uint64_t k = 0; k < gate.arity(); ++k) {

@@ -95,6 +95,33 @@ PauliSet PauliSet::new_empty(uint64_t nqubits, uint64_t noperators) {
     return PauliSet(nqubits, noperators, words_per_row, allocatable(nwords, sizeof(uint64_t), "Pauli set words"));
 }
 
+PauliSet PauliSet::from_columns(uint64_t nqubits, const std::vector<BitVector> &paulis) {
+    PauliSet set = new_empty(nqubits, paulis.size());
+    set.set_columns(0, paulis);
+    return set;
+}
+
+void PauliSet::set_columns(uint64_t first, const std::vector<BitVector> &paulis) {
+    // The set exists, so 2n fits.
+    const uint64_t width = 2 * nqubits_;
+    for (uint64_t i = 0; i < paulis.size(); ++i) {
+        poll_cancellation();
+        const BitVector &pauli = paulis[i];
+        if (pauli.size() < 2) {
+            continue;
+        }
+        if (width > 0) {
+            check_index(width - 1, pauli.size());
+        }
+        for (uint64_t t = 0; t < pauli.size() / 2; ++t) {
+            check_index(t, nqubits_);
+            const bool x = pauli[t];
+            const bool z = at(pauli, nqubits_ + t);
+            if (x || z) set_entry(first + i, t, x, z);  // written over the identity
+        }
+    }
+}
+
 void PauliSet::set_entry(uint64_t op, uint64_t qubit, bool x, bool z) {
     check_index(op, 64 * words_per_row_);
     check_index(qubit, nqubits_);
@@ -237,6 +264,19 @@ void PauliSet::conjugate_with_gate(const CliffordGate &gate) {
         case GateKind::Sd: return sd(gate.first);
         case GateKind::SqrtX: return sqrt_x(gate.first);
         case GateKind::SqrtXd: return sqrt_xd(gate.first);
+    }
+    throw FatalError("invalid gate kind " + std::to_string(static_cast<int>(gate.kind)));
+}
+
+void PauliSet::conjugate_with_inverse_of(const CliffordGate &gate) {
+    switch (gate.kind) {
+        case GateKind::CNOT: return cnot(gate.first, gate.second);
+        case GateKind::CZ: return cz(gate.first, gate.second);
+        case GateKind::H: return h(gate.first);
+        case GateKind::S: return sd(gate.first);
+        case GateKind::Sd: return s(gate.first);
+        case GateKind::SqrtX: return sqrt_xd(gate.first);
+        case GateKind::SqrtXd: return sqrt_x(gate.first);
     }
     throw FatalError("invalid gate kind " + std::to_string(static_cast<int>(gate.kind)));
 }

@@ -24,6 +24,12 @@ class PauliSet {
    public:
     // m identity operators with sign +. Sizes whose buffer could never be held throw SizeOverflow.
     static PauliSet new_empty(uint64_t nqubits, uint64_t noperators);
+    // Operator i in column i: the X bit of qubit t is entry t and its Z bit entry n + t, for every t
+    // below half the vector's length. Vectors of fewer than two entries stay the identity; other
+    // vectors shorter than 2n are refused.
+    static PauliSet from_columns(uint64_t nqubits, const std::vector<BitVector> &paulis);
+    // Writes operators first, first + 1, ..., identities until then, as from_columns reads them.
+    void set_columns(uint64_t first, const std::vector<BitVector> &paulis);
 
     uint64_t nqubits() const { return nqubits_; }
     uint64_t noperators() const { return noperators_; }
@@ -57,6 +63,8 @@ class PauliSet {
     void update_phase_and_many(uint64_t a, uint64_t b, uint64_t c, uint64_t d);
     // CZ(a, b) is applied as h(b), cnot(a, b), h(b).
     void conjugate_with_gate(const CliffordGate &gate);
+    // conjugate_with_gate(gate.inverse()) with a single dispatch on the kind, for backward sweeps.
+    void conjugate_with_inverse_of(const CliffordGate &gate);
 
     friend bool operator==(const PauliSet &, const PauliSet &) = default;
 

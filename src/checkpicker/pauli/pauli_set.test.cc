@@ -173,6 +173,21 @@ TEST(PauliSet, InversePairsRestoreEveryOperator) {
     }
 }
 
+TEST(PauliSet, ConjugatingWithTheInverseUndoesEveryGateAndMatchesItsInverse) {
+    using G = CliffordGate;
+    const PauliSet original = random_set(3, 150, 8);
+    for (const CliffordGate &gate : {G::cnot(2, 0), G::cz(0, 2), G::h(2), G::s(1), G::sd(1),
+                                     G::sqrt_x(0), G::sqrt_xd(0)}) {
+        PauliSet set = original;
+        set.conjugate_with_gate(gate);
+        PauliSet by_inverse = set;
+        set.conjugate_with_inverse_of(gate);
+        EXPECT_EQ(set, original) << gate_name(gate.kind);
+        by_inverse.conjugate_with_gate(gate.inverse());
+        EXPECT_EQ(by_inverse, original) << gate_name(gate.kind);
+    }
+}
+
 TEST(PauliSet, STwiceNegatesXAndY) {
     PauliSet set = PauliSet::new_empty(1, 3);
     load(set, 0, "+X");

@@ -1,0 +1,97 @@
+#include "checkpicker/evaluation/undetected_rate.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <chrono>
+#include <utility>
+#include <cmath>
+#include <cstdlib>
+
+#include "checkpicker/evaluation/check_coverage.h"
+#include "checkpicker/evaluation/flip_masks.h"
+#include "checkpicker/evaluation/gate_sweep.test.h"
+#include "checkpicker/util/cancellation.h"
+#include "checkpicker/util/forked.test.h"
+
+namespace checkpicker {
+namespace {
+
+// The oracle: the summed rate of the generators whose flip masks, formed wire by wire from every
+// wire's recorded letters, show a logical flip and no check flip.
+double flip_mask_rate(const Coverage &coverage) {
+    const FlipMasks masks = coverage.wire_flip_masks();
+    double total = 0;
+    for (size_t g = 0; g < masks.size(); ++g) {
+        if (!any_bit(masks.check_flips(g)) && any_bit(masks.logical_flips(g))) total += masks.rate(g);
+    }
+    return total;
+}
+
+TEST(UndetectedRate, GammaMatchesTheFlipMasksOfEveryWire) {
+    for (const SweepCase &c : sweep_cases) {
+        const SweepSetting setting(c);
+        const Coverage coverage = setting.coverage(c.noise);
+        const double expected = 2 * flip_mask_rate(coverage);
+        ASSERT_GT(expected, 0) << c.name;  // some generator must count for the case to show anything
+        EXPECT_NEAR(coverage.log_gamma_apx(), expected, 1e-12 * expected) << c.name;
+    }
+}
+
+TEST(UndetectedRate, TheSumDoesNotDependOnTheNumberOfWorkers) {
+    const SweepCase &c = sweep_cases[1];
+    const auto log_gamma_on = [&](const char *workers) {
+        return in_forked_child([&] {
+            setenv("CHECKPICKER_NUM_THREADS", workers, 1);
+            const SweepSetting setting(c);
+            return setting.coverage(c.noise).log_gamma_apx();
+        });
+    };
+    const double one = log_gamma_on("1");
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(std::bit_cast<uint64_t>(one), std::bit_cast<uint64_t>(log_gamma_on("2")));
+    EXPECT_EQ(std::bit_cast<uint64_t>(one), std::bit_cast<uint64_t>(log_gamma_on("3")));
+}
+
+// How a stop request ends log gamma on `workers` workers: the poll points a whole call asks at, and
+// whether a stop at the first of them and one half-way through end the call.
+struct StopOutcome {
+    int asked_in_a_whole_call;
+    bool stopped_at_the_first;
+    bool stopped_half_way;
+};
+
+StopOutcome stop_outcome(const char *workers) {
+    return in_forked_child([&] {
+        setenv("CHECKPICKER_NUM_THREADS", workers, 1);
+        const SweepCase &c = sweep_cases[0];  // nine thousand gates: many poll points
+        const SweepSetting setting(c);
+        const Coverage coverage = setting.coverage(c.noise);
+        const auto stopped_after = [&](int answers) {
+            int asked = 0;
+            Cancellation cancellation([&] { return ++asked > answers; }, std::chrono::nanoseconds(0));
+            CancellationScope scope(&cancellation, true);
+            try {
+                coverage.log_gamma_apx();
+            } catch (const Cancelled &) {
+                return std::pair{true, asked};
+            }
+            return std::pair{false, asked};
+        };
+        const int whole = stopped_after(1 << 30).second;
+        return StopOutcome{whole, stopped_after(0).first, stopped_after(whole / 2).first};
+    });
+}
+
+TEST(UndetectedRate, AStopRequestEndsTheSweep) {
+    // Alone, the call asks at the same points every time, the sweep's among them.
+    const StopOutcome alone = stop_outcome("1");
+    EXPECT_GE(alone.asked_in_a_whole_call, 8);
+    EXPECT_TRUE(alone.stopped_at_the_first);
+    EXPECT_TRUE(alone.stopped_half_way);
+    // With a second worker, a stop ends both runners: the call returns, by the exception.
+    EXPECT_TRUE(stop_outcome("2").stopped_at_the_first);
+}
+
+}  // namespace
+}  // namespace checkpicker
