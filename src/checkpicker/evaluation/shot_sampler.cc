@@ -116,11 +116,13 @@ struct Counts {
 };
 
 // How the shots are cut: blocks of `block` shots (the last one shorter), each cut into windows of
-// `window` shots, a whole number of chunks of 2^chunk_shift shots (the last ones shorter).
+// `window` shots, a whole number of chunks of 2^chunk_shift shots (the last ones shorter), where
+// `chunk_errors` errors are expected per chunk.
 struct Partition {
     unsigned chunk_shift;
     uint64_t window;
     uint64_t block;
+    double chunk_errors;
 };
 
 Partition partition(uint64_t nshots, size_t words, size_t generators, double expected_errors) {
@@ -137,26 +139,28 @@ Partition partition(uint64_t nshots, size_t words, size_t generators, double exp
     const double window_chunks =
         std::clamp(std::ceil(errors_per_generator_and_window * many / chunk_errors), 1.0,
                    std::clamp(std::floor(most_window_errors / chunk_errors), 1.0, std::ceil(block / chunk)));
-    return {chunk_shift, static_cast<uint64_t>(window_chunks) << chunk_shift, static_cast<uint64_t>(block)};
+    return {chunk_shift, static_cast<uint64_t>(window_chunks) << chunk_shift, static_cast<uint64_t>(block),
+            chunk_errors};
 }
 
 // One worker's view of a block: every generator's shots from the block's start, the errors of the
 // current window listed per chunk, and what the errors placed in the shots of the current chunk:
 // per shot, the exclusive or of the check masks and then of the logical masks of its errors, and a
-// bit for whether it has any.
+// bit for whether it has any. A thread keeps one from call to call (see for_this_thread).
 class BlockSampler {
    public:
-    BlockSampler(const FlipMasks &masks, const Partition &cut)
-        : masks_(masks),
-          cut_(cut),
-          check_words_(masks.check_words()),
-          words_(masks.check_words() + masks.logical_words()),
-          errors_(cut.window >> cut.chunk_shift),
-          accumulated_((uint64_t{1} << cut.chunk_shift) * words_),
-          hits_(((uint64_t{1} << cut.chunk_shift) + 63) / 64) {}
+    // This thread's sampler, fitted to a job. Fresh buffers in every call would cost the kernel a
+    // page fault per page, a tenth of a short call; the kept ones are a chunk's accumulators, a
+    // window's lists and the largest job's generators at most.
+    static BlockSampler &for_this_thread(const FlipMasks &masks, const Partition &cut) {
+        thread_local BlockSampler sampler;
+        sampler.fit(masks, cut);
+        return sampler;
+    }
 
     // Samples the shots [start, end) with stream number `block` of every generator.
     Counts sample(const std::vector<PoissonShots> &generators, uint64_t block, uint64_t start, uint64_t end) {
+        clean_ = false;
         shots_.resize(generators.size());
         for (size_t generator = 0; generator < generators.size(); ++generator) {
             if (generator % 4096 == 0) {
@@ -176,10 +180,32 @@ class BlockSampler {
                 judge(std::min(window_end, chunk_start + chunk) - chunk_start, counts);
             }
         }
+        clean_ = true;
         return counts;
     }
 
    private:
+    void fit(const FlipMasks &masks, const Partition &cut) {
+        if (!clean_) {
+            // A sample that was stopped left errors and accumulated masks behind.
+            std::fill(accumulated_.begin(), accumulated_.end(), 0);
+            std::fill(hits_.begin(), hits_.end(), 0);
+            for (std::vector<uint64_t> &errors : errors_) errors.clear();
+            clean_ = true;
+        }
+        masks_ = &masks;
+        cut_ = cut;
+        check_words_ = masks.check_words();
+        words_ = masks.check_words() + masks.logical_words();
+        accumulated_.resize((uint64_t{1} << cut.chunk_shift) * words_);
+        hits_.resize(((uint64_t{1} << cut.chunk_shift) + 63) / 64);
+        errors_.resize(cut.window >> cut.chunk_shift);
+        // Room for all but the rarest chunks' errors (six standard deviations above the mean), so
+        // that the lists seldom grow.
+        const size_t room = static_cast<size_t>(cut.chunk_errors + 6 * std::sqrt(cut.chunk_errors) + 16);
+        for (std::vector<uint64_t> &errors : errors_) errors.reserve(room);
+    }
+
     // Every generator's shots in the window, each listed in its chunk as the generator's number over
     // the shot's offset in the chunk: a chunk's list comes in generator order.
     void list_errors(uint64_t window_start, uint64_t window_end) {
@@ -215,8 +241,8 @@ class BlockSampler {
         for (const uint64_t error : errors) {
             const size_t generator = error >> 32;
             const uint64_t offset = error & 0xFFFFFFFFu;
-            const uint64_t *check = masks_.check_flips(generator).data();
-            const uint64_t *logical = masks_.logical_flips(generator).data();
+            const uint64_t *check = masks_->check_flips(generator).data();
+            const uint64_t *logical = masks_->logical_flips(generator).data();
             uint64_t *slot = accumulated_.data() + offset * words_;
             for (size_t w = 0; w < check_words_; ++w) slot[w] ^= check[w];
             for (size_t w = check_words_; w < words_; ++w) slot[w] ^= logical[w - check_words_];
@@ -242,10 +268,11 @@ class BlockSampler {
         }
     }
 
-    const FlipMasks &masks_;
-    Partition cut_;
-    size_t check_words_;
-    size_t words_;
+    const FlipMasks *masks_ = nullptr;
+    Partition cut_{};
+    size_t check_words_ = 0;
+    size_t words_ = 0;
+    bool clean_ = true;  // every accumulator and hit bit zero, every list empty
     std::vector<PoissonShots> shots_;
     std::vector<std::vector<uint64_t>> errors_;
     std::vector<uint64_t> accumulated_;
@@ -272,10 +299,10 @@ std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t
         // Each block is sampled whole by one worker, with accumulators of its own: no worker waits for
         // another until the end.
         WorkerPool &pool = WorkerPool::instance();
-        std::vector<std::optional<BlockSampler>> samplers(pool.worker_count());
+        std::vector<BlockSampler *> samplers(pool.worker_count());
         std::vector<Counts> counts(pool.worker_count());
         pool.for_each((nshots + cut.block - 1) / cut.block, [&](size_t block, size_t worker) {
-            if (!samplers[worker]) samplers[worker].emplace(masks, cut);
+            if (!samplers[worker]) samplers[worker] = &BlockSampler::for_this_thread(masks, cut);
             const uint64_t start = block * cut.block;
             counts[worker] += samplers[worker]->sample(generators, block, start, std::min(nshots, start + cut.block));
         });
