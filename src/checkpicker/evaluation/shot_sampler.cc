@@ -39,6 +39,8 @@ constexpr double errors_per_generator_and_block = 3;
 constexpr uint64_t most_blocks = 16;
 // Generators whose first shots are compared at once, without a branch each.
 constexpr size_t generators_per_batch = 64;
+// Errors ahead of the one placed whose accumulators are fetched meanwhile.
+constexpr size_t prefetch_distance = 8;
 // Errors placed between two polls of the call's cancellation, well under a millisecond of work.
 constexpr uint64_t errors_between_polls = 1 << 14;
 
@@ -135,7 +137,7 @@ Partition partition(uint64_t nshots, size_t words, size_t generators, double exp
     const uint64_t blocks = std::bit_floor(static_cast<uint64_t>(
         std::clamp(expected_errors / many / errors_per_generator_and_block, 1.0, static_cast<double>(most_blocks))));
     const double block = std::ceil(shots / static_cast<double>(blocks));
-    const double chunk_errors = errors_per_shot * chunk;
+    const double chunk_errors = errors_per_shot * std::min(chunk, block);
     const double window_chunks =
         std::clamp(std::ceil(errors_per_generator_and_window * many / chunk_errors), 1.0,
                    std::clamp(std::floor(most_window_errors / chunk_errors), 1.0, std::ceil(block / chunk)));
@@ -238,7 +240,12 @@ class BlockSampler {
 
     // Xors each listed error's masks into the accumulators of its shot.
     void place(const std::vector<uint64_t> &errors) {
-        for (const uint64_t error : errors) {
+        for (size_t i = 0; i < errors.size(); ++i) {
+            // The shots are random: their accumulators are fetched a few errors ahead.
+            if (i + prefetch_distance < errors.size()) {
+                __builtin_prefetch(accumulated_.data() + (errors[i + prefetch_distance] & 0xFFFFFFFFu) * words_, 1);
+            }
+            const uint64_t error = errors[i];
             const size_t generator = error >> 32;
             const uint64_t offset = error & 0xFFFFFFFFu;
             const uint64_t *check = masks_->check_flips(generator).data();
