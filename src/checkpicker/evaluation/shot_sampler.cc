@@ -97,7 +97,8 @@ std::vector<PoissonShots> scatter_generators(const std::vector<double> &means, u
                 // Odd multiplier: distinct generators get distinct seeds, which splitmix64 decorrelates.
                 seeded.emplace(*seed + 0x9E3779B97F4A7C15ull * (generator + 1));
             }
-            generators[generator] = PoissonShots(means[generator], nshots, normaliser, seeded ? *seeded : thread_generator());
+            generators[generator] =
+                PoissonShots(means[generator], nshots, normaliser, seeded ? *seeded : thread_generator());
         }
     });
     return generators;
