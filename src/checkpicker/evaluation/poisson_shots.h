@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "checkpicker/util/exponential.h"
+#include "checkpicker/util/gamma.h"
 #include "checkpicker/util/random.h"
 
 namespace checkpicker {
@@ -27,6 +28,9 @@ class PoissonShots {
     // The shots of a generator with the given Poisson mean (positive) out of `nshots` (1 to 2^32 - 1),
     // drawn with `random` (Y, and the seed of the generator's streams).
     PoissonShots(double mean, uint64_t nshots, RandomGenerator &random);
+    // The same with Y drawn by `normaliser`, which must draw Gamma(nshots + 1): one serves every
+    // generator of a job.
+    PoissonShots(double mean, uint64_t nshots, const GammaDraw &normaliser, RandomGenerator &random);
 
     // The same generator's shots from `first` on, drawn from its stream number `stream` (below 2^32);
     // distinct streams of a generator as drawn never overlap.

@@ -13,7 +13,8 @@ namespace checkpicker {
 // nshots (1 - exp(-2 rate)) / 2) and judges each shot by the exclusive or of its generators' flip
 // masks: accepted when no check flips, a logical error when accepted and a logical flips. Returns
 // (accepted / nshots, logical errors / accepted). Shots are judged a chunk at a time; memory follows
-// the number of generators and, per worker, one chunk. nshots must be below 2^31; every mean must be
+// the number of generators and, per worker, one chunk and the errors of a bounded window of chunks
+// (a worker thread keeps these for its next call). nshots must be below 2^31; every mean must be
 // positive and finite (the first generator in order that breaks this is named), and the expected
 // number of occurrences must fit in memory at a word each (else SizeOverflow, before any is drawn).
 // Without a seed every thread draws from its own OS-seeded generator; with one, each generator's

@@ -1,13 +1,17 @@
 #include "checkpicker/evaluation/shot_sampler.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "checkpicker/evaluation/check_coverage.h"
 #include "checkpicker/evaluation/measured_circuit.perf.h"
+#include "checkpicker/util/exponential.h"
 #include "checkpicker/util/perf.h"
 #include "checkpicker/util/worker_pool.h"
 
@@ -24,10 +28,48 @@ double expected_errors(const FlipMasks &masks, uint64_t nshots) {
     return total;
 }
 
+// The least work per error, single thread: every generator's shots by geometric steps over all the
+// shots at once (with the mean's own rate: no Gamma draw, no blocks, no chunks), its masks xored
+// into accumulators for every shot, then every shot with an error judged. The bar for the sampler's
+// per-error cost while the accumulators fit in the cache; past that the reference waits on memory
+// and the sampler's chunks win. Returns the undetected shots, so that the work is kept.
+uint64_t reference_sample(const FlipMasks &masks, uint64_t nshots, std::vector<uint64_t> &accumulated,
+                          std::vector<uint64_t> &hits, uint64_t &random) {
+    const size_t check_words = masks.check_words();
+    const size_t words = check_words + masks.logical_words();
+    accumulated.resize(nshots * words);
+    hits.resize((nshots + 63) / 64);
+    for (size_t generator = 0; generator < masks.size(); ++generator) {
+        const double rate = -std::expm1(-2 * masks.rate(generator)) / 2;
+        const double step = -1 / std::log1p(-rate);
+        const uint64_t *check = masks.check_flips(generator).data();
+        const uint64_t *logical = masks.logical_flips(generator).data();
+        for (uint64_t shot = static_cast<uint64_t>(exponential(random) * step); shot < nshots;
+             shot += 1 + static_cast<uint64_t>(exponential(random) * step)) {
+            uint64_t *slot = accumulated.data() + shot * words;
+            for (size_t w = 0; w < check_words; ++w) slot[w] ^= check[w];
+            for (size_t w = check_words; w < words; ++w) slot[w] ^= logical[w - check_words];
+            hits[shot / 64] |= uint64_t{1} << (shot % 64);
+        }
+    }
+    uint64_t undetected = 0;
+    for (size_t word = 0; word < hits.size(); ++word) {
+        for (uint64_t hit = std::exchange(hits[word], 0); hit != 0; hit &= hit - 1) {
+            uint64_t *slot = accumulated.data() + (word * 64 + std::countr_zero(hit)) * words;
+            uint64_t checks = 0;
+            for (size_t w = 0; w < check_words; ++w) checks |= std::exchange(slot[w], 0);
+            for (size_t w = check_words; w < words; ++w) slot[w] = 0;
+            undetected += checks == 0;
+        }
+    }
+    return undetected;
+}
+
 }  // namespace
 
-// Time per sampled error, the unit of the sampler's work. Run with CHECKPICKER_NUM_THREADS=1 and =2
-// to compare the thread counts.
+// Time per sampled error, the unit of the sampler's work, beside the least work per error on one
+// thread. Run with CHECKPICKER_NUM_THREADS=1 and =2 to compare the thread counts; the two columns
+// come from the same minute, so their ratio holds on a shared machine.
 PERF(shot_sampler) {
     std::printf("  %zu worker(s)\n", WorkerPool::instance().worker_count());
     for (const auto &[nqubits, ngates, nshots] : {std::tuple<uint64_t, uint64_t, uint64_t>{20, 200, 100000},
@@ -52,8 +94,15 @@ PERF(shot_sampler) {
         const double seconds = perf::seconds_per_call([&] {
             if (sample_post_selection(masks, nshots, 4).first < 0) std::abort();  // keeps the call
         });
-        std::printf("  %-40s %8.3g errors/call %10.3f ms %8.2f ns/error\n", name.c_str(), errors, seconds * 1e3,
-                    seconds * 1e9 / errors);
+        std::vector<uint64_t> accumulated;
+        std::vector<uint64_t> hits;
+        uint64_t random = 4;
+        const double reference_seconds = perf::seconds_per_call([&] {
+            if (reference_sample(masks, nshots, accumulated, hits, random) > nshots) std::abort();
+        });
+        std::printf("  %-32s %8.3g errors/call %9.3f ms %7.2f ns/error, reference %6.2f ns/error (x%.2f)\n",
+                    name.c_str(), errors, seconds * 1e3, seconds * 1e9 / errors, reference_seconds * 1e9 / errors,
+                    seconds / reference_seconds);
         std::fflush(stdout);
     }
 }

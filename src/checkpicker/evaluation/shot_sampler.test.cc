@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "checkpicker/evaluation/check_coverage.h"
 #include "checkpicker/evaluation/flip_masks.h"
+#include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/forked.test.h"
 
 namespace checkpicker {
@@ -118,6 +120,41 @@ TEST(ShotSampler, ASeedGivesTheSameRatesWhateverTheWorkers) {
     EXPECT_GT(one.first, 0.5);
     EXPECT_LT(one.first, 0.99);
     EXPECT_GT(one.second, 0.0);
+}
+
+TEST(ShotSampler, AStoppedCallLeavesNothingBehindForTheNext) {
+    // Stopped at each of its poll points in turn, from the first until it runs to the end: a call
+    // stopped with errors listed or masks accumulated must not hand them to the next call. Enough
+    // generators for polls among the errors of a chunk.
+    CliffordCircuit circuit{5, {}};
+    for (int layer = 0; layer < 16; ++layer) {
+        for (const CliffordGate &gate : {CliffordGate::cnot(0, 1), CliffordGate::cz(1, 2), CliffordGate::h(3),
+                                         CliffordGate::cnot(3, 4), CliffordGate::cnot(4, 0)}) {
+            circuit.gates.push_back(gate);
+        }
+    }
+    const std::vector<UNoiseModel> noise = {UNoiseModel{UniformDepolarizing::from_probability(0.2)}};
+    Coverage coverage(circuit, noise);
+    coverage.set_check_cumulants({3}, {{0, 1}});
+    coverage.set_logical_cumulants({}, {0, 1, 2});
+    const FlipMasks masks = coverage.flip_masks();
+    const uint64_t nshots = 40000;
+    const std::pair<double, double> expected = sample_post_selection(masks, nshots, 4);
+    bool finished = false;
+    for (int stop_at = 1; !finished; ++stop_at) {
+        ASSERT_LT(stop_at, 1000) << "the call never ran to its end";
+        int polls = 0;
+        Cancellation cancellation([&] { return ++polls >= stop_at; }, std::chrono::nanoseconds(0));
+        {
+            CancellationScope scope(&cancellation, true);
+            try {
+                sample_post_selection(masks, nshots, 5);
+                finished = true;
+            } catch (const Cancelled &) {
+            }
+        }
+        EXPECT_EQ(sample_post_selection(masks, nshots, 4), expected) << "stopped at poll " << stop_at;
+    }
 }
 
 }  // namespace

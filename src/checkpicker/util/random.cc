@@ -10,6 +10,7 @@
 #include <string>
 
 #include "checkpicker/util/errors.h"
+#include "checkpicker/util/gamma.h"
 
 namespace checkpicker {
 
@@ -93,18 +94,6 @@ uint64_t poisson_by_rejection(RandomGenerator &generator, double mean) {
     }
 }
 
-// Marsaglia's polar method: a point uniform in the unit disc, pushed out along its radius.
-double standard_normal(RandomGenerator &generator) {
-    while (true) {
-        const double u = 2 * uniform_unit(generator) - 1;
-        const double v = 2 * uniform_unit(generator) - 1;
-        const double s = u * u + v * v;
-        if (s > 0 && s < 1) {
-            return u * std::sqrt(-2 * std::log(s) / s);
-        }
-    }
-}
-
 }  // namespace
 
 RandomGenerator::RandomGenerator(uint64_t seed) {
@@ -169,26 +158,9 @@ uint64_t poisson(RandomGenerator &generator, double mean) {
 }
 
 double gamma(RandomGenerator &generator, double shape) {
-    if (!(shape >= 1) || !std::isfinite(shape)) {
-        throw FatalError("Gamma shape " + std::to_string(shape) + " is not finite and at least 1");
-    }
-    // Marsaglia and Tsang: d (1 + c x)^3 for a normal x, kept with the probability that makes it
-    // exact; about one normal per draw whatever the shape. With w = (1 + c x)^3 - 1 the test is
-    // written without the cancellation that 1 - v + log v suffers for huge shapes.
-    const double d = shape - 1.0 / 3;
-    const double c = 1 / std::sqrt(9 * d);
-    while (true) {
-        const double x = standard_normal(generator);
-        const double cx = c * x;
-        if (cx <= -1) {
-            continue;
-        }
-        const double w = cx * (3 + cx * (3 + cx));
-        const double u = uniform_unit(generator);
-        if (u < 1 - 0.0331 * (x * x) * (x * x) || std::log(u) < 0.5 * x * x + d * (std::log1p(w) - w)) {
-            return d * (1 + w);
-        }
-    }
+    const GammaDraw draw(shape);
+    uint64_t stream = generator();
+    return draw(stream);
 }
 
 }  // namespace checkpicker

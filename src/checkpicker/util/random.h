@@ -58,7 +58,8 @@ void shuffle(std::vector<T> &items, RandomGenerator &generator) {
 uint64_t poisson(RandomGenerator &generator, double mean);
 
 // A Gamma-distributed value with the given shape and scale 1 (the sum of `shape` exponentials when
-// shape is whole). The shape must be finite and at least 1 (else a fatal error).
+// shape is whole). The shape must be finite and at least 1 (else a fatal error). A GammaDraw
+// (gamma.h) serves loops that draw many of one shape.
 double gamma(RandomGenerator &generator, double shape);
 
 }  // namespace checkpicker
