@@ -82,6 +82,10 @@ std::vector<double> occurrence_means(const FlipMasks &masks, uint64_t nshots) {
     return means;
 }
 
+// The seed of generator `index`'s own stream. Odd multiplier, modulo 2^64: distinct generators get
+// distinct seeds, which splitmix64 decorrelates.
+uint64_t generator_seed(uint64_t seed, size_t index) { return seed + 0x9E3779B97F4A7C15ull * (index + 1); }
+
 // Each generator's shots. With a seed, each generator draws from a stream of its own, so that the
 // draws do not depend on which worker makes them.
 std::vector<PoissonShots> scatter_generators(const std::vector<double> &means, uint64_t nshots,
@@ -94,8 +98,7 @@ std::vector<PoissonShots> scatter_generators(const std::vector<double> &means, u
         for (size_t generator = item * generators_per_batch; generator < end; ++generator) {
             std::optional<RandomGenerator> seeded;
             if (seed) {
-                // Odd multiplier: distinct generators get distinct seeds, which splitmix64 decorrelates.
-                seeded.emplace(*seed + 0x9E3779B97F4A7C15ull * (generator + 1));
+                seeded.emplace(generator_seed(*seed, generator));
             }
             generators[generator] =
                 PoissonShots(means[generator], nshots, normaliser, seeded ? *seeded : thread_generator());
