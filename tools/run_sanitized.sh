@@ -32,10 +32,17 @@ export UBSAN_OPTIONS=print_stacktrace=1:abort_on_error=1
 
 "$build/unit_tests" --gtest_brief=1
 
+# The package as an install lays it out: its sources with the sanitized checkpicker._core inside.
+package="$build/package"
+rm -rf "$package" && mkdir -p "$package"
+cp -r python/checkpicker "$package/"
+cp "$build"/_core*.so "$package/checkpicker/"
+paths="$PWD/$build:$PWD/$package"
+
 status=0
-LD_PRELOAD="$runtime" PYTHONPATH="$PWD/$build:$PWD/python" CHECKPICKER_TESTING_MODULE_DIR="$PWD/$build/testing_module" \
+LD_PRELOAD="$runtime" PYTHONPATH="$paths" CHECKPICKER_TESTING_MODULE_DIR="$PWD/$build/testing_module" \
     "$python" -m pytest -p no:cacheprovider "$@" || status=$?
 
-LD_PRELOAD="$runtime" PYTHONPATH="$PWD/$build:$PWD/python" \
+LD_PRELOAD="$runtime" PYTHONPATH="$paths" \
     "$python" tools/fuzz_api.py --calls "${FUZZ_CALLS:-100000}" --logs build/fuzz-logs-sanitized || status=$?
 exit "$status"

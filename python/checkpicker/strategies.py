@@ -14,8 +14,8 @@ candidates it keeps:
   discarding its shots at random would remove, by the rates the engine samples. All candidates are
   sampled with one seed, so their comparison is not drowned in sampling noise. Measured on the
   suite of benchmarks/protection.py, four checks leave about a third less post-selected logical
-  error rate than "plain" does, for about half a point of post-selection rate, and no circuit does
-  worse; it takes 10 to 60 times plain's time.
+  error rate than "plain" does, for about half a point of post-selection rate; it takes 10 to 60
+  times plain's time.
 """
 
 from __future__ import annotations
