@@ -40,8 +40,10 @@ cp "$build"/_core*.so "$package/checkpicker/"
 paths="$PWD/$build:$PWD/$package"
 
 status=0
+# The browser tests start chromedriver and Chromium, which do not run with the sanitizer runtime
+# preloaded; they exercise no C++ of ours beyond what the other tests do.
 LD_PRELOAD="$runtime" PYTHONPATH="$paths" CHECKPICKER_TESTING_MODULE_DIR="$PWD/$build/testing_module" \
-    "$python" -m pytest -p no:cacheprovider "$@" || status=$?
+    "$python" -m pytest -p no:cacheprovider --ignore=tests/test_report_browser.py "$@" || status=$?
 
 LD_PRELOAD="$runtime" PYTHONPATH="$paths" \
     "$python" tools/fuzz_api.py --calls "${FUZZ_CALLS:-100000}" --logs build/fuzz-logs-sanitized || status=$?
