@@ -2,6 +2,13 @@
 
 namespace checkpicker {
 
+bool is_wire_of(const CliffordCircuit &circuit, const Wire &wire) {
+    if (wire.is_input()) {
+        return wire.input_qubit() < circuit.nqubits;
+    }
+    return wire.gate() < circuit.gates.size() && wire.position() < circuit.gates[wire.gate()].arity();
+}
+
 namespace {
 
 // The position of the first operand equal to q.

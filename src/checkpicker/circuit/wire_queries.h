@@ -9,6 +9,10 @@
 
 namespace checkpicker {
 
+// Whether the wire is one of the circuit's: the input wire of one of its qubits, or the wire after one
+// of its gates at one of that gate's operands.
+bool is_wire_of(const CliffordCircuit &circuit, const Wire &wire);
+
 // The wires that start at gate number g: one per operand.
 std::vector<Wire> get_wires(const CliffordGate &gate, uint64_t g);
 

@@ -4,6 +4,7 @@
 // products, committed, for the search strategies.
 #include <memory>
 
+#include "checkpicker/circuit/wire_queries.h"
 #include "checkpicker/evaluation/check_coverage.h"
 #include "checkpicker/py/classes.h"
 #include "checkpicker/py/method.h"
@@ -147,15 +148,6 @@ std::vector<ScoredCandidate> scored_candidates(const CheckPicker &picker) {
         scored.push_back({std::move(committed), energy, PauliEntries(candidate.begin(), candidate.end())});
     }
     return scored;
-}
-
-// Whether the wire is one of the circuit's: an input wire of one of its qubits, or the wire after one
-// of its gates at one of that gate's operands.
-bool is_wire_of(const CliffordCircuit &circuit, const Wire &wire) {
-    if (wire.is_input()) {
-        return wire.input_qubit() < circuit.nqubits;
-    }
-    return wire.gate() < circuit.gates.size() && wire.position() < (circuit.gates[wire.gate()].is_two_qubit() ? 2 : 1);
 }
 
 // Every candidate of the picker's decoder, scored and committed, in the decoder's order: what the
