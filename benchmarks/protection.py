@@ -5,12 +5,12 @@ each prefix of k = 0..K checks is then sampled by stim on `Protection.noisy_circ
 own metric): the post-selection rate and the post-selected logical error rate, with binomial
 standard errors. Seeds are fixed, so a run is reproducible.
 
-    python3 benchmarks/protection.py [--shots 100000] [--checks 6] [--strategies plain,default]
-        [--circuits ghz8,...] [--plot protection.png] [--csv protection.csv]
+    python3 benchmarks/protection.py [--shots 100000] [--checks 6] [--strategies plain,rerank]
+        [--circuits ghz8,...] [--plot protection.png]
 
 Printed: per circuit and strategy, the LER ratio (k = 4 over k = 0) and the post-selection rate at
-k = 4 (or at the last k when fewer were committed), then the suite means; the plot shows the LER
-against the post-selection rate, one curve per strategy and circuit.
+k = 4 (or at the last k when fewer were committed), then the suite means with their standard
+errors; the plot shows the LER against the post-selection rate, one curve per strategy and circuit.
 """
 
 from __future__ import annotations
@@ -140,6 +140,12 @@ def ratio(run_: Run, k: int) -> tuple[float, float]:
     return value, value * relative
 
 
+def mean_with_error(values: list[tuple[float, float]]) -> tuple[float, float]:
+    """The mean of independent estimates and its standard error."""
+    return (sum(value for value, _ in values) / len(values),
+            math.sqrt(sum(error ** 2 for _, error in values)) / len(values))
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--shots", type=int, default=100_000)
@@ -173,9 +179,11 @@ def main() -> None:
         print(f"{case.name:<13}" + "".join(cells))
     means = []
     for strategy in strategies:
-        values = [ratio(runs[c.name, strategy], k)[0] for c in cases]
-        psrs = [runs[c.name, strategy].at(k).post_selection_rate for c in cases]
-        means.append(f" {sum(values) / len(values):>18.3f} {sum(psrs) / len(psrs):>15.4f} {'':>8}")
+        ratios = [ratio(runs[c.name, strategy], k) for c in cases]
+        psrs = [runs[c.name, strategy].at(k) for c in cases]
+        mean_ratio, ratio_error = mean_with_error(ratios)
+        mean_psr, psr_error = mean_with_error([(r.post_selection_rate, r.post_selection_error) for r in psrs])
+        means.append(f" {mean_ratio:>10.4f} ± {ratio_error:.4f} {mean_psr:>8.5f} ± {psr_error:.5f} {'':>8}")
     print(f"{'mean':<13}" + "".join(means))
     if args.plot:
         plot(runs, cases, strategies, args.plot)

@@ -1,5 +1,6 @@
 """Search strategies and checks="auto": what each commits, checked against the engine and stim."""
 
+import dataclasses
 import math
 
 import pytest
@@ -8,7 +9,7 @@ from _internal_r import CheckPicker
 
 from checkpicker import Noise, protect
 from checkpicker.sampling import sample
-from checkpicker.strategies import end_wires, qubit_blocks, time_windows, worth
+from checkpicker.strategies import end_wires, plain, qubit_blocks, time_windows, worth
 
 GHZ = stim.Circuit("H 0\n" + "".join(f"CX {q} {q + 1}\n" for q in range(7)) + "M " + " ".join(map(str, range(8))))
 NOISE = Noise(depolarizing=2e-3, readout=1e-2)
@@ -71,6 +72,31 @@ def test_rerank_beats_plain_on_a_ghz_circuit_as_stim_measures_it():
     plain_rates, rerank_rates = (sample(p.noisy_circuit(), 200_000, seed=1) for p in (plain, rerank))
     gap = plain_rates.logical_error_rate - rerank_rates.logical_error_rate
     assert gap > 3 * math.hypot(plain_rates.logical_error_error, rerank_rates.logical_error_error)
+
+
+def test_each_round_is_given_the_circuit_plain_reaches_after_it():
+    seen = []
+
+    def strategy(picker, round_):
+        seen.append(round_.reference.picker.get_circuit())
+        # Another way than plain's, so the reference must be walked on its own.
+        return plain(picker, dataclasses.replace(round_, seed=round_.seed + 1))
+
+    protect(GHZ, NOISE, checks=3, seed=4, strategy=strategy)
+    assert seen == [protect(GHZ, NOISE, checks=k, seed=4, strategy="plain").gates for k in (1, 2, 3)]
+
+
+STEANE = stim.Circuit("H 0 1 3\nCX 0 2 3 5 1 6\nCX 0 4 3 6 1 5\nCX 0 6 3 4 1 2\nM 0 1 2 3 4 5 6")
+MIRROR = stim.Circuit("H 0 2\nCX 0 1 2 3\nS 1\nCZ 1 2\nSQRT_X 3\nCX 3 0\n"
+                      "CX 3 0\nSQRT_X_DAG 3\nCZ 1 2\nS_DAG 1\nCX 0 1 2 3\nH 0 2\nM 0 1 2 3")
+
+
+@pytest.mark.parametrize("circuit", [GHZ, STEANE, MIRROR], ids=["ghz", "steane", "mirror"])
+def test_rerank_is_no_worse_than_plain_as_stim_measures_it(circuit):
+    plain_rates, rerank_rates = (sample(protect(circuit, NOISE, checks=3, seed=6, strategy=name).noisy_circuit(),
+                                        200_000, seed=2) for name in ("plain", "rerank"))
+    error = math.hypot(plain_rates.logical_error_error, rerank_rates.logical_error_error)
+    assert rerank_rates.logical_error_rate <= plain_rates.logical_error_rate + 3 * error
 
 
 def test_auto_adds_checks_only_while_they_are_worth_their_shots():

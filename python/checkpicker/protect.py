@@ -20,7 +20,7 @@ from .protection import Check, CheckLetter, Protection, Stage
 from .seeds import derived_seeds
 from .stim_circuits import STIM_GATE_NAMES, Circuit, CircuitLike, Gate, as_circuit
 from .stim_export import Readout, wire_qubit
-from .strategies import STRATEGIES, Round, Strategy, sampled_rates, worth
+from .strategies import STRATEGIES, Candidate, Round, Strategy, plain, sampled_rates, worth
 from .supports import SupportStrategy, every_wire
 
 _METRICS = {"gamma": PyMetric.gamma, "balanced_gamma": PyMetric.balanced_gamma}
@@ -74,12 +74,12 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     strategy : str or callable
         How each round picks its check (`checkpicker.strategies`). ``"rerank"`` (default) gathers
         the candidates of many supports, letters and seeds and the products of the best of them, and
-        keeps, of those that remove no fewer logical errors than the engine's own pick, the one most
-        worth the shots it discards, by sampled rates; four checks leave about a third less
-        post-selected logical error rate than with ``"plain"`` (the engine's own pick on the whole
-        support) for about half a point of post-selection rate. It costs 10 to 60 times plain's
-        time: seconds for circuits of a few hundred gates, minutes at 5,000 gates. ``"plain"`` is
-        the fast choice.
+        keeps, of those that leave a post-selected logical error rate no higher than plain's circuit
+        after as many rounds, the one most worth the shots it discards, by sampled rates; four
+        checks leave about a quarter less post-selected logical error rate than with ``"plain"``
+        (the engine's own pick on the whole support) at the same post-selection rate. It costs 10
+        to 100 times plain's time: seconds for circuits of a few hundred gates, minutes at 5,000
+        gates. ``"plain"`` is the fast choice.
     max_checks : int
         The most checks ``checks="auto"`` inserts.
     shot_price : float
@@ -136,9 +136,14 @@ def _search(circuit: Circuit, plan: _Plan, models: list[NoiseModel], metric: Cal
     is_input = [True] * len(circuit.gates)
     picker.set_evaluation_data(models, metric(), 0)
     energy = picker.get_current_energy()
+    # Plain's own circuit round by round, which other strategies may hold their rounds to.
+    reference: Candidate | None = Candidate(picker, energy) if strategy is not plain else None
     for number, decoder_seed in _rounds(checks, seed, progress):
         ancilla = plan.ancillas[number]
-        found = strategy(picker, Round(number, ancilla, plan.data_qubits, models, metric, support, decoder_seed, energy))
+        round_ = Round(number, ancilla, plan.data_qubits, models, metric, support, decoder_seed, energy)
+        if reference is not None:
+            reference = plain(reference.picker, dataclasses.replace(round_, energy=reference.energy))
+        found = strategy(picker, dataclasses.replace(round_, reference=reference))
         if found is None:
             return stages, found_checks, f"no candidate for check {number + 1} lowers the energy below {energy:.6g}"
         if auto_price is not None and not _worth_its_shots(picker, found.picker, models, auto_price, decoder_seed):

@@ -9,13 +9,12 @@ candidates it keeps:
 - ``"rerank"`` (the default): gathers the candidates of many searches (windows of the support in
   time, blocks of neighbouring data qubits, the support's ends, with Z letters alone as well, several
   seeds) and the pairwise products of the best of them, with the engine's own pick among them. Of
-  those that lower gamma and remove no fewer accepted logical errors than the engine's pick, it keeps
-  the one worth the most: the logical errors it removes less `shot_price` (16) times those that
-  discarding its shots at random would remove, by the rates the engine samples. All candidates are
-  sampled with one seed, so their comparison is not drowned in sampling noise. Measured on the
-  suite of benchmarks/protection.py, four checks leave about a third less post-selected logical
-  error rate than "plain" does, for about half a point of post-selection rate; it takes 10 to 60
-  times plain's time.
+  those that leave a post-selected logical error rate no higher than plain's circuit after as many
+  rounds, it keeps the one worth the most: the logical errors it removes less `shot_price` times
+  those that discarding its shots at random would remove, by the rates the engine samples. Every
+  candidate is sampled with one seed, so their comparison is not drowned in sampling noise; the
+  few best are sampled again on a fresh seed before one is kept. See `Rerank` for what it measures
+  and costs.
 """
 
 from __future__ import annotations
@@ -32,6 +31,12 @@ from .supports import SupportStrategy, Wire, letter_codes
 
 
 @dataclasses.dataclass(frozen=True)
+class Candidate:
+    picker: CheckPicker
+    energy: float
+
+
+@dataclasses.dataclass(frozen=True)
 class Round:
     """What a strategy knows when it picks the next check."""
 
@@ -44,12 +49,9 @@ class Round:
     seed: int | None
     # The energy of the circuit so far: a committed check must lower it.
     energy: float
-
-
-@dataclasses.dataclass(frozen=True)
-class Candidate:
-    picker: CheckPicker
-    energy: float
+    # What the plain strategy reaches after this round from the same start, which a strategy may hold
+    # its rounds to (None once plain finds no check, and when the strategy is plain itself).
+    reference: Candidate | None = None
 
 
 class Strategy(Protocol):
@@ -76,19 +78,35 @@ def plain(picker: CheckPicker, round_: Round) -> Candidate | None:
 
 
 Check = list[tuple[Wire, int]]
+# (post-selection rate, post-selected logical error rate) as the engine's sampler measures them.
+SampledRates = tuple[float, float]
+Scored = tuple[SampledRates, Candidate]
 
 
 @dataclasses.dataclass(frozen=True)
 class Rerank:
     """Gathers candidates from many searches and the products of the best of them, and keeps, of
-    those that remove no fewer accepted logical errors than the engine's own pick, the one most worth
-    its shots at `shot_price` (`worth`), as the engine's sampler measures them.
+    those no worse than plain's circuit after as many rounds, the one most worth its shots at
+    `shot_price` (`worth`), as the engine's sampler measures them.
 
     The searches cover the whole support, `windows` windows of it in time, `blocks` blocks of
     neighbouring data qubits and the support's ends (each data qubit's first wire in it, its last,
     and both), each with the support's letters and with the letters `alone`, each with `seeds` seeds.
     The decoder proposes light checks; the pairwise products of the `products` candidates that remove
     the most are heavier ones, which gather more virtual Zs and so catch more readout errors.
+
+    Every candidate is sampled with `shots` shots on one seed. Those whose post-selected logical
+    error rate is no higher than that of the round's reference (plain's circuit after as many
+    rounds) are screened in; the `finalists` of them worth the most, and the engine's own pick, are
+    sampled again with `confirm_shots` shots on a fresh seed, and of those still no worse than the
+    reference the one worth the most is kept (the one with the lowest rate when none is). Holding
+    every round to plain's keeps the result no worse than plain's while leaving room to spend fewer
+    shots where a round is ahead; the fresh sample guards against the winner's curse, as a candidate
+    picked from hundreds for its estimate is mostly one whose estimate came out too good.
+
+    Measured on the suite of benchmarks/protection.py (stim's rates on the protected circuits), four
+    checks leave about a third less post-selected logical error rate than "plain" does, at about
+    the same post-selection rate; it takes 10 to 60 times plain's time.
     """
 
     seeds: int = 3
@@ -97,43 +115,80 @@ class Rerank:
     # Z letters see only the errors that flip a Z measurement, which are what measured qubits report.
     alone: str = "Z"
     products: int = 6
-    shots: int = 50_000
+    shots: int = 100_000
+    finalists: int = 10
+    confirm_shots: int = 400_000
     shot_price: float = 16.0
 
     def __call__(self, picker: CheckPicker, round_: Round) -> Candidate | None:
-        wires, letters = round_.support(picker, round_.data_qubits)
-        supports = [list(wires)] + time_windows(wires, self.windows)
-        supports += qubit_blocks(picker, round_.data_qubits, self.blocks) + end_wires(picker, round_.data_qubits, wires)
-        letter_sets = [letters] + ([self.alone] if set(self.alone) < set(letters) else [])
-        searches = [(support, chosen) for support in supports for chosen in letter_sets]
-        seeds = derived_seeds(round_.seed, self.seeds * len(searches) + 1)
-        pool = _Pool(round_.energy)
+        searches = self._searches(picker, round_)
+        seeds = derived_seeds(round_.seed, self.seeds * len(searches) + 2)
         engine_pick = plain(picker, round_)
+        pool = _Pool(round_.energy)
         if engine_pick is not None:
             pool.add(engine_pick, None)  # first, so no copy of it from a search stands in for it
-        for index, (support, chosen) in enumerate(searches):
+        for index, (support, letters) in enumerate(searches):
             for repeat in range(self.seeds):
-                picker.set_support(support, letter_codes(chosen), seed=seeds[index * self.seeds + repeat])
+                picker.set_support(support, letter_codes(letters), seed=seeds[index * self.seeds + repeat])
                 picker.set_evaluation_data(round_.noise_models, round_.metric(), round_.ancilla)
                 for committed, energy, check in _core.candidate_checks(picker):
                     pool.add(Candidate(committed, energy), check)
         if not pool.candidates:
             return None
-        judge = seeds[-1]  # one seed for every sample: candidates are compared on the same draws
-        before = sampled_rates(picker, round_.noise_models, self.shots, judge)
-
-        def scored(candidates: list[Candidate]) -> list[tuple[tuple[float, float], Candidate]]:
-            return [(sampled_rates(c.picker, round_.noise_models, self.shots, judge), c) for c in candidates]
-
-        ranked = sorted(scored(pool.candidates), key=lambda item: -removed(before, item[0]))
+        screen = _Judge(picker, round_, self.shots, seeds[-2])
+        ranked = sorted(screen.scored(pool.candidates), key=lambda item: -removed(screen.before, item[0]))
         top = [pool.checks[id(c)] for _, c in ranked if id(c) in pool.checks][:self.products]
         products = [Candidate(*_core.commit_product(picker, [a, b])) for i, a in enumerate(top) for b in top[i + 1:]]
-        ranked += scored([c for c in products if pool.add(c, None)])
-        # No fewer accepted logical errors removed than by the engine's pick, or than by the best
-        # candidate when the engine has none; then the most worth at the shot price.
-        floor = max(removed(before, rates) for rates, c in ranked if engine_pick is None or c is engine_pick)
-        kept = [(rates, c) for rates, c in ranked if removed(before, rates) >= floor]
-        return max(kept, key=lambda item: (worth(before, item[0], self.shot_price), -item[1].energy))[1]
+        ranked += screen.scored([c for c in products if pool.add(c, None)])
+        finalists = [c for _, c in self._finalists(screen, ranked)]
+        if engine_pick is not None and all(c is not engine_pick for c in finalists):
+            finalists.append(engine_pick)
+        confirm = _Judge(picker, round_, self.confirm_shots, seeds[-1])
+        rejudged = confirm.scored(finalists)
+        passing = confirm.no_worse_than_reference(rejudged)
+        if not passing:
+            return min(rejudged, key=lambda item: (item[0][1], item[1].energy))[1]
+        return max(passing, key=lambda item: (confirm.worth(item[0], self.shot_price), -item[1].energy))[1]
+
+    def _searches(self, picker: CheckPicker, round_: Round) -> list[tuple[list[Wire], str]]:
+        """(support, letters) of every search."""
+        wires, letters = round_.support(picker, round_.data_qubits)
+        supports = [list(wires)] + time_windows(wires, self.windows)
+        supports += qubit_blocks(picker, round_.data_qubits, self.blocks) + end_wires(picker, round_.data_qubits, wires)
+        letter_sets = [letters] + ([self.alone] if set(self.alone) < set(letters) else [])
+        return [(support, chosen) for support in supports for chosen in letter_sets]
+
+    def _finalists(self, screen: _Judge, ranked: list[Scored]) -> list[Scored]:
+        """The candidates worth the most of those no worse than the reference; the lowest rates when
+        none is."""
+        screened = screen.no_worse_than_reference(ranked)
+        if not screened:
+            return sorted(ranked, key=lambda item: item[0][1])[:self.finalists]
+        return sorted(screened, key=lambda item: (-screen.worth(item[0], self.shot_price), item[1].energy))[:self.finalists]
+
+
+class _Judge:
+    """Candidates' sampled rates, all on one seed, beside those of the circuit before the round and
+    of the round's reference."""
+
+    def __init__(self, picker: CheckPicker, round_: Round, shots: int, seed: int | None) -> None:
+        self.noise_models, self.shots, self.seed = round_.noise_models, shots, seed
+        self.before = self.rates(picker)
+        self.reference = self.rates(round_.reference.picker) if round_.reference else None
+
+    def rates(self, picker: CheckPicker) -> SampledRates:
+        return sampled_rates(picker, self.noise_models, self.shots, self.seed)
+
+    def scored(self, candidates: list[Candidate]) -> list[Scored]:
+        return [(self.rates(c.picker), c) for c in candidates]
+
+    def no_worse_than_reference(self, scored: list[Scored]) -> list[Scored]:
+        """Those whose post-selected logical error rate is no higher than the reference's (all of
+        them without a reference)."""
+        return [item for item in scored if self.reference is None or item[0][1] <= self.reference[1]]
+
+    def worth(self, after: SampledRates, shot_price: float) -> float:
+        return worth(self.before, after, shot_price)
 
 
 class _Pool:
@@ -164,19 +219,19 @@ def committed_gates(picker: CheckPicker) -> tuple[tuple[str, tuple[int, ...]], .
 
 
 def sampled_rates(picker: CheckPicker, noise_models: list[NoiseModel], shots: int,
-                  seed: int | None) -> tuple[float, float]:
+                  seed: int | None) -> SampledRates:
     """(post-selection rate, post-selected logical error rate) by the engine's sampler."""
     return _core.sample_post_selection(picker, noise_models, shots, seed)
 
 
-def removed(before: tuple[float, float], after: tuple[float, float]) -> float:
+def removed(before: SampledRates, after: SampledRates) -> float:
     """The accepted logical errors a check removes, as a fraction of all shots: with post-selection
     rates A and post-selected logical error rates p, the accepted logical errors are A p."""
     (accepted_before, rate_before), (accepted_after, rate_after) = before, after
     return accepted_before * rate_before - accepted_after * rate_after
 
 
-def worth(before: tuple[float, float], after: tuple[float, float], shot_price: float) -> float:
+def worth(before: SampledRates, after: SampledRates, shot_price: float) -> float:
     """What a check is worth, as a fraction of all shots: the accepted logical errors it removes,
     less `shot_price` times those that discarding the shots it discards at random would remove.
 
