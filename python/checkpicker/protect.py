@@ -77,9 +77,10 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
         keeps, of those that leave a post-selected logical error rate no higher than plain's circuit
         after as many rounds, the one most worth the shots it discards, by sampled rates; four
         checks leave about a quarter less post-selected logical error rate than with ``"plain"``
-        (the engine's own pick on the whole support) at the same post-selection rate. It costs 10
-        to 100 times plain's time: seconds for circuits of a few hundred gates, minutes at 5,000
-        gates. ``"plain"`` is the fast choice.
+        (the engine's own pick on the whole support) at the same post-selection rate. It costs
+        seconds where plain takes milliseconds on circuits of a few hundred gates, and about 40 s
+        against plain's 0.6 s for four checks at 100 qubits and 5,000 gates. ``"plain"`` is the fast
+        choice.
     max_checks : int
         The most checks ``checks="auto"`` inserts.
     shot_price : float

@@ -105,8 +105,9 @@ class Rerank:
     picked from hundreds for its estimate is mostly one whose estimate came out too good.
 
     Measured on the suite of benchmarks/protection.py (stim's rates on the protected circuits), four
-    checks leave about a third less post-selected logical error rate than "plain" does, at about
-    the same post-selection rate; it takes 10 to 60 times plain's time.
+    checks leave 27% less post-selected logical error rate than "plain" does on average, at the same
+    mean post-selection rate. It takes seconds where plain takes milliseconds on circuits of a few
+    hundred gates, and about 40 s against 0.6 s for four checks at 100 qubits and 5,000 gates.
     """
 
     seeds: int = 3
