@@ -16,6 +16,8 @@ constexpr uint64_t gates_per_range = 512;
 // ...and there are at most this many, fixed by the circuit so that what the ranges add up to never
 // depends on the number of workers.
 constexpr uint64_t most_ranges = 64;
+// Fewer ranges are swept on one thread.
+constexpr uint64_t least_ranges_for_two_workers = 8;
 // Gates swept between two polls of the call's cancellation.
 constexpr uint64_t gates_between_polls = 1024;
 
@@ -101,8 +103,9 @@ void GateSweep::sweep(std::span<const uint64_t> one_qubit_gates_read,
             }
         }
     };
-    // A single range leaves the judge nothing to do: both run on this thread.
-    const size_t grain = nranges_ > 1 ? 1 : 2;
+    // Waking the judge and moving rows to it costs tens of microseconds, about what a few ranges take
+    // to sweep: below that, both run on this thread.
+    const size_t grain = nranges_ >= least_ranges_for_two_workers ? 1 : 2;
     WorkerPool::instance().for_each(2, [&](size_t role, size_t) {
         if (role == 0) {
             carry();
