@@ -29,20 +29,21 @@ void RangeRows::record(PauliSet &set, const std::vector<CliffordGate> &gates, ui
     for (uint64_t g = end; g-- > begin;) {
         if (g % gates_between_polls == 0) poll_cancellation();
         const CliffordGate &gate = gates[g];
-        const bool is_listed = listed > 0 && one_qubit_gates_read[listed - 1] == g;
-        listed -= is_listed ? 1 : 0;
-        if (gate.is_two_qubit() || is_listed) {
-            const uint64_t second = gate.is_two_qubit() ? gate.second : gate.first;
-            const uint64_t *rows[rows_per_entry] = {set.x_row(gate.first).data(), set.z_row(gate.first).data(),
-                                                    set.x_row(second).data(), set.z_row(second).data()};
+        const auto record_rows = [&](const uint64_t *xa, const uint64_t *za, const uint64_t *xb, const uint64_t *zb) {
             uint64_t *__restrict out = words_.data() + size * rows_per_entry * words;
-            for (const uint64_t *row : rows) {
+            for (const uint64_t *row : {xa, za, xb, zb}) {
                 for (uint64_t w = 0; w < words; ++w) out[w] = row[w];
                 out += words;
             }
             gates_[size++] = g;
+        };
+        // One-qubit gates are rarely listed: this branch nearly always goes the same way.
+        if (listed > 0 && one_qubit_gates_read[listed - 1] == g) {
+            --listed;
+            const uint64_t *x = set.x_row(gate.first).data(), *z = set.z_row(gate.first).data();
+            record_rows(x, z, x, z);
         }
-        set.conjugate_letters_with(gate);
+        set.conjugate_letters_with(gate, record_rows);
     }
     size_ = size;
 }

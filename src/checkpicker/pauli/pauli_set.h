@@ -76,7 +76,14 @@ class PauliSet {
     void conjugate_with_inverse_of(const CliffordGate &gate);
     // The letters of conjugate_with_gate(gate), which are those of its inverse too; the sign row is
     // left as it was, stale. For sweeps that never read a sign, at half the work.
-    void conjugate_letters_with(const CliffordGate &gate);
+    void conjugate_letters_with(const CliffordGate &gate) {
+        conjugate_letters_with(gate, [](const uint64_t *, const uint64_t *, const uint64_t *, const uint64_t *) {});
+    }
+    // The same, handing the rows of a two-qubit gate's operands (X and Z of the first, then of the
+    // second) to `before_two_qubit` just before they change: inside the one branch on the gate's
+    // arity, which misses as often as gate kinds come unordered.
+    template <class BeforeTwoQubit>
+    void conjugate_letters_with(const CliffordGate &gate, BeforeTwoQubit &&before_two_qubit);
 
     friend bool operator==(const PauliSet &, const PauliSet &) = default;
 
@@ -101,13 +108,15 @@ class PauliSet {
 static_assert(PauliLike<PauliSet>);
 
 // Inline: a backward sweep calls it at every gate.
-inline void PauliSet::conjugate_letters_with(const CliffordGate &gate) {
+template <class BeforeTwoQubit>
+void PauliSet::conjugate_letters_with(const CliffordGate &gate, BeforeTwoQubit &&before_two_qubit) {
     check_index(gate.first, nqubits_);
     const uint64_t words = words_per_row_;
     uint64_t *xa = x_data(gate.first), *za = z_data(gate.first);
     if (gate.is_two_qubit()) {
         check_index(gate.second, nqubits_);
         uint64_t *xb = x_data(gate.second), *zb = z_data(gate.second);
+        before_two_qubit(xa, za, xb, zb);
         // The signed kernels' letter updates in their order, so that a qubit named twice behaves alike.
         if (gate.kind == GateKind::CNOT) {
             for (uint64_t w = 0; w < words; ++w) {
