@@ -9,7 +9,7 @@ noise, one check candidate). A round runs one process per thread count, one thre
 the pool's size is fixed when it starts; each process times --calls calls of `evaluate(vec)` with
 `PyMetric.gamma()` per row and reports the best and the median. Printed per row: the range over the
 rounds of each thread count's best and median, and of the speed-up (one thread's best over two
-threads' best in the same round), with the load average before the first round and after the last,
+threads' best in the same round) and its median, with the load average before the first round and after the last,
 since other work on the machine shares its cores. Both thread counts must give the same gamma.
 """
 
@@ -74,7 +74,7 @@ def main():
     load_after = os.getloadavg()[0]
     print(f"gamma per candidate, {args.rounds} rounds of {args.calls} calls, {os.cpu_count()} processors, "
           f"load average {load_before:.2f} before, {load_after:.2f} after; times in ms")
-    print(f"{'gates':>7} | {'1 thread best':>14}{'median':>14} | {'2 threads best':>15}{'median':>14} | {'speed-up':>10}")
+    print(f"{'gates':>7} | {'1 thread best':>14}{'median':>14} | {'2 threads best':>15}{'median':>14} | {'speed-up':>10}{'median':>8}")
     for i, (ngates, _, _, gamma) in enumerate(rounds[0][1]):
         for each in rounds:
             if each[1][i][3] != gamma or each[2][i][3] != gamma:
@@ -84,7 +84,7 @@ def main():
         speedups = [a[1] / b[1] for a, b in zip(one, two)]
         print(f"{ngates:>7} | {span([r[1] for r in one], 1e3):>14}{span([r[2] for r in one], 1e3):>14} | "
               f"{span([r[1] for r in two], 1e3):>15}{span([r[2] for r in two], 1e3):>14} | "
-              f"{span(speedups, digits=2):>10}")
+              f"{span(speedups, digits=2):>10}{statistics.median(speedups):>8.2f}")
 
 
 if __name__ == "__main__":

@@ -63,6 +63,7 @@ bool GateSweep::Cursor::next() {
         if (entry_ % gates_between_polls == 0) poll_cancellation();
         return true;
     }
+    // Letters only: no body reads a sign.
     if (at_gate_) set_->conjugate_letters_with((*gates_)[gate_]);
     at_gate_ = gate_ != begin_;
     if (!at_gate_) return false;
