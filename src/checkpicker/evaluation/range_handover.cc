@@ -2,6 +2,19 @@
 
 namespace checkpicker {
 
+namespace {
+
+// About 50 microseconds of polling.
+constexpr uint64_t spins_before_sleeping = 20000;
+
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
 RangeRows *RangeHandover::free_slot() {
     if (!joined_.load(std::memory_order_acquire)) return nullptr;
     // Only the carrier publishes, so its own count is current.
@@ -27,6 +40,7 @@ void RangeHandover::finish() {
 }
 
 std::optional<RangeHandover::Handed> RangeHandover::take(bool wait) {
+    uint64_t spins = 0;
     while (true) {
         // Read before the counts, so that a publication after them wakes the wait below.
         const uint32_t seen = events_.load(std::memory_order_acquire);
@@ -42,6 +56,13 @@ std::optional<RangeHandover::Handed> RangeHandover::take(bool wait) {
             continue;
         }
         if (finished || !wait) return std::nullopt;
+        // A range takes the carrier some microseconds: spin that long before sleeping, since waking a
+        // sleeping thread can take longer than the range.
+        if (spins < spins_before_sleeping) {
+            ++spins;
+            pause();
+            continue;
+        }
         events_.wait(seen, std::memory_order_acquire);
     }
 }
