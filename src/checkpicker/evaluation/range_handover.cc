@@ -1,11 +1,14 @@
 #include "checkpicker/evaluation/range_handover.h"
 
+#include <chrono>
+
 namespace checkpicker {
 
 namespace {
 
-// About 50 microseconds of polling.
-constexpr uint64_t spins_before_sleeping = 20000;
+// A range takes the carrier some microseconds: a judge polls this long before it sleeps, since waking
+// a sleeping thread can take longer than a range.
+constexpr std::chrono::microseconds polling_before_sleeping{50};
 
 void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -40,7 +43,7 @@ void RangeHandover::finish() {
 }
 
 std::optional<RangeHandover::Handed> RangeHandover::take(bool wait) {
-    uint64_t spins = 0;
+    std::optional<std::chrono::steady_clock::time_point> polling_since;
     while (true) {
         // Read before the counts, so that a publication after them wakes the wait below.
         const uint32_t seen = events_.load(std::memory_order_acquire);
@@ -56,10 +59,9 @@ std::optional<RangeHandover::Handed> RangeHandover::take(bool wait) {
             continue;
         }
         if (finished || !wait) return std::nullopt;
-        // A range takes the carrier some microseconds: spin that long before sleeping, since waking a
-        // sleeping thread can take longer than the range.
-        if (spins < spins_before_sleeping) {
-            ++spins;
+        const auto now = std::chrono::steady_clock::now();
+        if (!polling_since) polling_since = now;
+        if (now - *polling_since < polling_before_sleeping) {
             pause();
             continue;
         }
