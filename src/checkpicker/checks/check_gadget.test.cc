@@ -70,7 +70,7 @@ TEST(AddCheck, AnAncillaIsUsedWhereverAGateActsOnIt) {
     for (const auto &[gates, ancilla, used] : cases) {
         const CliffordCircuit circuit{3, gates};
         if (used) {
-            EXPECT_EQ(fatal_message([&] { add_check_no_allocate(circuit, SparsePauli{}, ancilla); }),
+            EXPECT_EQ(fatal_message([&, ancilla = ancilla] { add_check_no_allocate(circuit, SparsePauli{}, ancilla); }),
                       "Ancilla " + std::to_string(ancilla) + " is already used in the circuit");
         } else {
             EXPECT_EQ(add_check_no_allocate(circuit, SparsePauli{}, ancilla).gates.size(), gates.size() + 2);
