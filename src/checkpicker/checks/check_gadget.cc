@@ -37,10 +37,14 @@ CliffordCircuit add_check_no_allocate(const CliffordCircuit &circuit, const Spar
     std::vector<std::pair<Wire, PauliLetter>> entries(check.begin(), check.end());
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto &a, const auto &b) { return a.first.time() < b.first.time(); });
+    // Scanned without a branch per gate: gate kinds come in no predictable order, and every candidate
+    // a picker scores pays for this scan before its sweep.
+    bool used = false;
     for (const CliffordGate &gate : circuit.gates) {
-        if (gate.acts_on(ancilla)) {
-            throw FatalError("Ancilla " + std::to_string(ancilla) + " is already used in the circuit");
-        }
+        used |= (gate.first == ancilla) | (gate.is_two_qubit() & (gate.second == ancilla));
+    }
+    if (used) {
+        throw FatalError("Ancilla " + std::to_string(ancilla) + " is already used in the circuit");
     }
     // One pass: every gadget lands directly after the gate where its wire begins, behind the
     // gadgets already placed there.

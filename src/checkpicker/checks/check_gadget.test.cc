@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 #include "checkpicker/test_helpers.h"
 #include "checkpicker/util/errors.h"
 
@@ -52,6 +55,27 @@ TEST(AddCheck, TwoEntriesAfterOneGateBothFollowIt) {
     const std::vector<CliffordGate> middle(circuit.gates.begin() + 2, circuit.gates.begin() + 6);
     EXPECT_TRUE(middle == z_first || middle == x_first);
     EXPECT_EQ(circuit.gates[6], G::h(0));
+}
+
+TEST(AddCheck, AnAncillaIsUsedWhereverAGateActsOnIt) {
+    // (gates, ancilla, whether it is used): either operand of a two-qubit gate, a one-qubit gate's
+    // qubit, but not the unused second field of a one-qubit gate (zero for h(2)).
+    const std::vector<std::tuple<std::vector<CliffordGate>, uint64_t, bool>> cases = {
+        {{G::h(1), G::cnot(0, 2)}, 0, true},
+        {{G::cnot(2, 0), G::h(1)}, 0, true},
+        {{G::h(2), G::s(0)}, 0, true},
+        {{G::h(2), G::cz(1, 2)}, 0, false},
+        {{}, 0, false},
+    };
+    for (const auto &[gates, ancilla, used] : cases) {
+        const CliffordCircuit circuit{3, gates};
+        if (used) {
+            EXPECT_EQ(fatal_message([&, ancilla = ancilla] { add_check_no_allocate(circuit, SparsePauli{}, ancilla); }),
+                      "Ancilla " + std::to_string(ancilla) + " is already used in the circuit");
+        } else {
+            EXPECT_EQ(add_check_no_allocate(circuit, SparsePauli{}, ancilla).gates.size(), gates.size() + 2);
+        }
+    }
 }
 
 TEST(AddCheck, Failures) {

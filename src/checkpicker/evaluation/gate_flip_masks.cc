@@ -64,7 +64,7 @@ FlipMasks gate_flip_masks(const GateSweep &sweep, const GateNoise &noise, bool w
         }
     }
     const std::vector<uint64_t> no_letter(sweep.words(), 0);
-    sweep.sweep([&](size_t r, GateSweep::Cursor &cursor) {
+    sweep.sweep(noise.one_qubit_gates_with_generators(), [&](size_t r, GateSweep::Cursor &cursor) {
         MaskWriter writer(sweep, masks);
         uint64_t earlier = two_qubit_before[r + 1];
         while (cursor.next()) {

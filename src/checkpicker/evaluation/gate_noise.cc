@@ -111,8 +111,14 @@ std::optional<GateNoise> GateNoise::of(const std::vector<UNoiseModel> &models, c
         for (uint64_t g = 0; g < circuit.gates.size(); ++g) model.offsets[g + 1] += model.offsets[g];
         std::vector<uint64_t> next(model.offsets.begin(), model.offsets.end() - 1);
         model.terms.resize(placed.size());
-        for (const auto &[g, term] : placed) model.terms[next[g]++] = term;
+        for (const auto &[g, term] : placed) {
+            model.terms[next[g]++] = term;
+            if (!circuit.gates[g].is_two_qubit()) noise.one_qubit_gates_.push_back(g);
+        }
     }
+    std::sort(noise.one_qubit_gates_.begin(), noise.one_qubit_gates_.end());
+    noise.one_qubit_gates_.erase(std::unique(noise.one_qubit_gates_.begin(), noise.one_qubit_gates_.end()),
+                                 noise.one_qubit_gates_.end());
     return noise;
 }
 

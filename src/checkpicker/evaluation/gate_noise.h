@@ -57,6 +57,9 @@ class GateNoise {
             }
         }
     }
+    // The one-qubit gates with generators after them, ascending; every other gate with generators is a
+    // two-qubit gate.
+    const std::vector<uint64_t> &one_qubit_gates_with_generators() const { return one_qubit_gates_; }
     // The generators on the input wire of each qubit, as (qubit, generator), in model order.
     const std::vector<std::pair<uint64_t, GateTerm>> &on_inputs() const { return on_inputs_; }
 
@@ -71,6 +74,7 @@ class GateNoise {
 
     std::vector<Model> models_;
     std::vector<std::pair<uint64_t, GateTerm>> on_inputs_;
+    std::vector<uint64_t> one_qubit_gates_;
     uint64_t generator_count_ = 0;
 };
 

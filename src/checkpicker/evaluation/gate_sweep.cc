@@ -1,8 +1,8 @@
 #include "checkpicker/evaluation/gate_sweep.h"
 
 #include <algorithm>
-#include <atomic>
 
+#include "checkpicker/evaluation/range_handover.h"
 #include "checkpicker/pauli/pauli_like.h"
 #include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/worker_pool.h"
@@ -11,11 +11,13 @@ namespace checkpicker {
 
 namespace {
 
-// Ranges of about this many gates: the two runners' shares come out even to within a range...
+// Ranges of about this many gates: work is handed over a range at a time...
 constexpr uint64_t gates_per_range = 512;
 // ...and there are at most this many, fixed by the circuit so that what the ranges add up to never
 // depends on the number of workers.
 constexpr uint64_t most_ranges = 64;
+// Fewer ranges are swept on one thread.
+constexpr uint64_t least_ranges_for_two_workers = 8;
 // Gates swept between two polls of the call's cancellation.
 constexpr uint64_t gates_between_polls = 1024;
 
@@ -55,7 +57,14 @@ GateSweep::GateSweep(const CliffordCircuit &circuit, const std::vector<BitVector
 }
 
 bool GateSweep::Cursor::next() {
-    if (at_gate_) set_->conjugate_with_inverse_of((*gates_)[gate_]);
+    if (recorded_ != nullptr) {
+        if (entry_ == recorded_->size()) return false;
+        gate_ = recorded_->gate(entry_++);
+        if (entry_ % gates_between_polls == 0) poll_cancellation();
+        return true;
+    }
+    // Letters only: no body reads a sign.
+    if (at_gate_) set_->conjugate_letters_with((*gates_)[gate_]);
     at_gate_ = gate_ != begin_;
     if (!at_gate_) return false;
     --gate_;
@@ -63,43 +72,49 @@ bool GateSweep::Cursor::next() {
     return true;
 }
 
-void GateSweep::sweep(const std::function<void(size_t range, Cursor &cursor)> &body) const {
+void GateSweep::sweep(std::span<const uint64_t> one_qubit_gates_read,
+                      const std::function<void(size_t range, Cursor &cursor)> &body) const {
     const std::vector<CliffordGate> &gates = circuit_->gates;
-    // Each range is swept by the worker that claims it, carrying the observables down from the end
-    // of the range above. One runner starts at the output and sweeps range after range; another
-    // carries the observables down without judging until what lies below is no more than what the
-    // first still has to sweep, then sweeps from there to the input. Only range ends that a runner
-    // reaches itself are used, so neither ever waits.
-    std::vector<std::atomic<bool>> claimed(nranges_);
-    std::atomic<size_t> top_claimed{nranges_};  // the last range the runner from the output claimed
-    const auto claim = [&](size_t r) { return !claimed[r].exchange(true); };
-    const auto run = [&](PauliSet &carried, size_t r, bool judge) {
-        Cursor cursor(carried, gates, range_begin(r), range_begin(r + 1));
-        if (judge) body(r, cursor);
-        while (cursor.next()) {
+    // The carrier has to pass every gate anyway; recording a range's rows costs it little beside
+    // judging them, so the judge's share is nearly all saved, and nobody carries anything twice.
+    // Which worker judges a range changes nothing in what its body sees.
+    RangeHandover handover;
+    const auto judge_handed = [&](const RangeHandover::Handed &handed) {
+        Cursor cursor(*handed.rows, gates);
+        body(handed.range, cursor);
+        handover.release(handed);
+    };
+    const auto carry = [&] {
+        // A waiting judge returns once the carrier stops, whatever stops it.
+        struct FinishOnExit {
+            RangeHandover &handover;
+            ~FinishOnExit() { handover.finish(); }
+        } finish_on_exit{handover};
+        PauliSet carried = at_output_;
+        for (size_t r = nranges_; r-- > 0;) {
+            // Range 0 ends at the input, where the body reads the rows of any qubit: never recorded.
+            if (RangeRows *rows = r > 0 ? handover.free_slot() : nullptr) {
+                rows->record(carried, gates, range_begin(r), range_begin(r + 1), one_qubit_gates_read);
+                handover.publish(r);
+                continue;
+            }
+            Cursor cursor(carried, gates, range_begin(r), range_begin(r + 1));
+            body(r, cursor);
+            while (cursor.next()) {
+            }
         }
     };
-    // A single range leaves the second runner nothing to do: both run on this thread.
-    const size_t grain = nranges_ > 1 ? 1 : 2;
-    WorkerPool::instance().for_each(2, [&](size_t runner, size_t) {
-        PauliSet carried = at_output_;
-        size_t above = nranges_;  // the observables stand at the end of range above - 1
-        if (runner == 0) {
-            for (; above > 0 && claim(above - 1); --above) {
-                top_claimed.store(above - 1);
-                run(carried, above - 1, true);
-            }
-            return;
+    // Waking the judge and moving rows to it costs tens of microseconds, about what a few ranges take
+    // to sweep: below that, both run on this thread.
+    const size_t grain = nranges_ >= least_ranges_for_two_workers ? 1 : 2;
+    WorkerPool::instance().for_each(2, [&](size_t role, size_t) {
+        if (role == 0) {
+            carry();
+        } else {
+            handover.join();
         }
-        for (; above > 1; --above) {  // range 0 at least is left to sweep
-            const size_t top = top_claimed.load();
-            if (top < above - 1) return;  // the first runner is past here and goes on to the input
-            if (2 * above <= top) break;  // what lies below is no more than the first runner has left
-            run(carried, above - 1, false);
-        }
-        for (; above > 0 && claim(above - 1); --above) {
-            run(carried, above - 1, true);
-        }
+        // The judge waits for ranges while the carrier goes on; the carrier, done, takes what is left.
+        while (const std::optional<RangeHandover::Handed> handed = handover.take(role == 1)) judge_handed(*handed);
     }, grain);
 }
 

@@ -76,7 +76,7 @@ double undetected_logical_rate(const GateSweep &sweep, const GateNoise &noise) {
     // -0.0 is the sum of no rates, which gives log gamma -0.0 when no generator counts, as before.
     std::vector<double> listed_sums(nranges, -0.0);
     std::vector<std::vector<uint64_t>> pair_counts(nranges, std::vector<uint64_t>(noise.model_count(), 0));
-    sweep.sweep([&](size_t r, GateSweep::Cursor &cursor) {
+    sweep.sweep(noise.one_qubit_gates_with_generators(), [&](size_t r, GateSweep::Cursor &cursor) {
         GateRows rows{nullptr,       nullptr,
                       no_letter.data(), no_letter.data(),
                       sweep.words(), sweep.check_words(),

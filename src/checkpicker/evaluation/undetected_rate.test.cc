@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <chrono>
 #include <utility>
@@ -39,18 +40,25 @@ TEST(UndetectedRate, GammaMatchesTheFlipMasksOfEveryWire) {
 }
 
 TEST(UndetectedRate, TheSumDoesNotDependOnTheNumberOfWorkers) {
-    const SweepCase &c = sweep_cases[1];
-    const auto log_gamma_on = [&](const char *workers) {
-        return in_forked_child([&] {
-            setenv("CHECKPICKER_NUM_THREADS", workers, 1);
-            const SweepSetting setting(c);
-            return setting.coverage(c.noise).log_gamma_apx();
-        });
-    };
-    const double one = log_gamma_on("1");
-    EXPECT_GT(one, 0);
-    EXPECT_EQ(std::bit_cast<uint64_t>(one), std::bit_cast<uint64_t>(log_gamma_on("2")));
-    EXPECT_EQ(std::bit_cast<uint64_t>(one), std::bit_cast<uint64_t>(log_gamma_on("3")));
+    // Which ranges a second worker judges depends on timing: repeated calls must all agree.
+    constexpr size_t calls = 8;
+    for (const SweepCase *c : {&sweep_cases[1], &sweep_cases[0]}) {
+        const auto log_gammas_on = [&](const char *workers) {
+            return in_forked_child([&] {
+                setenv("CHECKPICKER_NUM_THREADS", workers, 1);
+                const SweepSetting setting(*c);
+                const Coverage coverage = setting.coverage(c->noise);
+                std::array<uint64_t, calls> bits;
+                for (uint64_t &value : bits) value = std::bit_cast<uint64_t>(coverage.log_gamma_apx());
+                return bits;
+            });
+        };
+        const std::array<uint64_t, calls> one = log_gammas_on("1");
+        EXPECT_GT(std::bit_cast<double>(one[0]), 0) << c->name;
+        for (const char *workers : {"1", "2", "3"}) {
+            for (uint64_t value : log_gammas_on(workers)) EXPECT_EQ(value, one[0]) << c->name << ", " << workers;
+        }
+    }
 }
 
 // How a stop request ends log gamma on `workers` workers: the poll points a whole call asks at, and

@@ -183,16 +183,6 @@ std::vector<BitVector> PauliSet::get_columns() const {
     return columns;
 }
 
-std::span<const uint64_t> PauliSet::x_row(uint64_t qubit) const {
-    check_index(qubit, nqubits_);
-    return row(qubit);
-}
-
-std::span<const uint64_t> PauliSet::z_row(uint64_t qubit) const {
-    check_index(qubit, nqubits_);
-    return row(nqubits_ + qubit);
-}
-
 void PauliSet::h(uint64_t qubit) {
     check_index(qubit, nqubits_);
     for_each_word(words_per_row_, x_data(qubit), z_data(qubit), sign_data(), [](auto &...words) { h_word(words...); });
@@ -265,6 +255,10 @@ void PauliSet::conjugate_with_gate(const CliffordGate &gate) {
         case GateKind::SqrtX: return sqrt_x(gate.first);
         case GateKind::SqrtXd: return sqrt_xd(gate.first);
     }
+    throw_invalid_gate_kind(gate);
+}
+
+void PauliSet::throw_invalid_gate_kind(const CliffordGate &gate) {
     throw FatalError("invalid gate kind " + std::to_string(static_cast<int>(gate.kind)));
 }
 
@@ -278,7 +272,7 @@ void PauliSet::conjugate_with_inverse_of(const CliffordGate &gate) {
         case GateKind::SqrtX: return sqrt_xd(gate.first);
         case GateKind::SqrtXd: return sqrt_x(gate.first);
     }
-    throw FatalError("invalid gate kind " + std::to_string(static_cast<int>(gate.kind)));
+    throw_invalid_gate_kind(gate);
 }
 
 }  // namespace checkpicker

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <span>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "checkpicker/circuit/clifford_circuit.h"
 #include "checkpicker/f2/linear_algebra.h"
 #include "checkpicker/pauli/pauli_like.h"
+#include "checkpicker/util/errors.h"
 
 namespace checkpicker {
 
@@ -49,8 +51,15 @@ class PauliSet {
     std::vector<BitVector> get_columns() const;
 
     // Whole rows, bit j belonging to operator j: the masks over all operators at once.
-    std::span<const uint64_t> x_row(uint64_t qubit) const;
-    std::span<const uint64_t> z_row(uint64_t qubit) const;
+    // Inline: sweeps read them at every gate.
+    std::span<const uint64_t> x_row(uint64_t qubit) const {
+        check_index(qubit, nqubits_);
+        return row(qubit);
+    }
+    std::span<const uint64_t> z_row(uint64_t qubit) const {
+        check_index(qubit, nqubits_);
+        return row(nqubits_ + qubit);
+    }
     std::span<const uint64_t> sign_row() const { return row(2 * nqubits_); }
 
     void h(uint64_t qubit);
@@ -65,6 +74,16 @@ class PauliSet {
     void conjugate_with_gate(const CliffordGate &gate);
     // conjugate_with_gate(gate.inverse()) with a single dispatch on the kind, for backward sweeps.
     void conjugate_with_inverse_of(const CliffordGate &gate);
+    // The letters of conjugate_with_gate(gate), which are those of its inverse too; the sign row is
+    // left as it was, stale. For sweeps that never read a sign, at half the work.
+    void conjugate_letters_with(const CliffordGate &gate) {
+        conjugate_letters_with(gate, [](const uint64_t *, const uint64_t *, const uint64_t *, const uint64_t *) {});
+    }
+    // The same, handing the rows of a two-qubit gate's operands (X and Z of the first, then of the
+    // second) to `before_two_qubit` just before they change: inside the one branch on the gate's
+    // arity, which misses as often as gate kinds come unordered.
+    template <class BeforeTwoQubit>
+    void conjugate_letters_with(const CliffordGate &gate, BeforeTwoQubit &&before_two_qubit);
 
     friend bool operator==(const PauliSet &, const PauliSet &) = default;
 
@@ -77,6 +96,7 @@ class PauliSet {
     uint64_t *z_data(uint64_t qubit) { return row_data(nqubits_ + qubit); }
     uint64_t *sign_data() { return row_data(2 * nqubits_); }
     void cz(uint64_t a, uint64_t b);
+    [[noreturn]] static void throw_invalid_gate_kind(const CliffordGate &gate);
 
     uint64_t nqubits_;
     uint64_t noperators_;
@@ -86,5 +106,47 @@ class PauliSet {
 };
 
 static_assert(PauliLike<PauliSet>);
+
+// Inline: a backward sweep calls it at every gate.
+template <class BeforeTwoQubit>
+void PauliSet::conjugate_letters_with(const CliffordGate &gate, BeforeTwoQubit &&before_two_qubit) {
+    check_index(gate.first, nqubits_);
+    const uint64_t words = words_per_row_;
+    uint64_t *xa = x_data(gate.first), *za = z_data(gate.first);
+    if (gate.is_two_qubit()) {
+        check_index(gate.second, nqubits_);
+        uint64_t *xb = x_data(gate.second), *zb = z_data(gate.second);
+        before_two_qubit(xa, za, xb, zb);
+        // The signed kernels' letter updates in their order, so that a qubit named twice behaves alike.
+        if (gate.kind == GateKind::CNOT) {
+            for (uint64_t w = 0; w < words; ++w) {
+                za[w] ^= zb[w];
+                xb[w] ^= xa[w];
+            }
+        } else {
+            for (uint64_t w = 0; w < words; ++w) {
+                std::swap(xb[w], zb[w]);
+                za[w] ^= zb[w];
+                xb[w] ^= xa[w];
+                std::swap(xb[w], zb[w]);
+            }
+        }
+        return;
+    }
+    switch (gate.kind) {
+        case GateKind::H: std::swap_ranges(xa, xa + words, za); return;
+        case GateKind::S:
+        case GateKind::Sd:
+            for (uint64_t w = 0; w < words; ++w) za[w] ^= xa[w];
+            return;
+        case GateKind::SqrtX:
+        case GateKind::SqrtXd:
+            for (uint64_t w = 0; w < words; ++w) xa[w] ^= za[w];
+            return;
+        default: break;
+    }
+    throw_invalid_gate_kind(gate);
+}
+
 
 }  // namespace checkpicker

@@ -188,6 +188,23 @@ TEST(PauliSet, ConjugatingWithTheInverseUndoesEveryGateAndMatchesItsInverse) {
     }
 }
 
+TEST(PauliSet, LettersOnlyConjugationMatchesTheSignedOneAndItsInverse) {
+    using G = CliffordGate;
+    const PauliSet original = random_set(3, 150, 9);
+    for (const CliffordGate &gate : {G::cnot(2, 0), G::cz(0, 2), G::h(2), G::s(1), G::sd(1), G::sqrt_x(0),
+                                     G::sqrt_xd(0), G::cnot(1, 1), G::cz(1, 1)}) {
+        PauliSet letters = original;
+        letters.conjugate_letters_with(gate);
+        PauliSet forward = original;
+        forward.conjugate_with_gate(gate);
+        PauliSet backward = original;
+        backward.conjugate_with_inverse_of(gate);
+        EXPECT_EQ(letters.get_columns(), forward.get_columns()) << gate_name(gate.kind);
+        EXPECT_EQ(letters.get_columns(), backward.get_columns()) << gate_name(gate.kind);
+        EXPECT_NE(letters.get_columns(), original.get_columns()) << gate_name(gate.kind);
+    }
+}
+
 TEST(PauliSet, STwiceNegatesXAndY) {
     PauliSet set = PauliSet::new_empty(1, 3);
     load(set, 0, "+X");
@@ -256,6 +273,8 @@ TEST(PauliSet, OutOfRangeIndexThrowsAndLeavesTheSetUnchanged) {
         {[](PauliSet &p) { p.conjugate_with_gate(G::cz(3, 0)); }, "index 3 out of range for length 3"},
         {[](PauliSet &p) { p.conjugate_with_gate(G::cz(0, 3)); }, "index 3 out of range for length 3"},
         {[](PauliSet &p) { p.conjugate_with_gate(G::sqrt_xd(9)); }, "index 9 out of range for length 3"},
+        {[](PauliSet &p) { p.conjugate_letters_with(G::cz(0, 3)); }, "index 3 out of range for length 3"},
+        {[](PauliSet &p) { p.conjugate_letters_with(G::h(5)); }, "index 5 out of range for length 3"},
         {[](PauliSet &p) { p.update_phase_and_many(0, 1, 2, 6); }, "index 6 out of range for length 6"},
         {[](PauliSet &p) { p.set_entry(64, 0, true, true); }, "index 64 out of range for length 64"},
         {[](PauliSet &p) { p.set_entry(0, 3, true, true); }, "index 3 out of range for length 3"},
