@@ -1,6 +1,7 @@
 #include "checkpicker/evaluation/gate_sweep.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "checkpicker/evaluation/range_handover.h"
 #include "checkpicker/pauli/pauli_like.h"
@@ -107,14 +108,18 @@ void GateSweep::sweep(std::span<const uint64_t> one_qubit_gates_read,
     // Waking the judge and moving rows to it costs tens of microseconds, about what a few ranges take
     // to sweep: below that, both run on this thread.
     const size_t grain = nranges_ >= least_ranges_for_two_workers ? 1 : 2;
-    WorkerPool::instance().for_each(2, [&](size_t role, size_t) {
-        if (role == 0) {
+    // The runner that starts first carries. The pool may stop a call before it runs an item, so a
+    // judge waits only for a carrier that has started, and a started carrier always finishes.
+    std::atomic<bool> carrier_started{false};
+    WorkerPool::instance().for_each(2, [&](size_t, size_t) {
+        const bool carrier = !carrier_started.exchange(true, std::memory_order_acq_rel);
+        if (carrier) {
             carry();
         } else {
             handover.join();
         }
         // The judge waits for ranges while the carrier goes on; the carrier, done, takes what is left.
-        while (const std::optional<RangeHandover::Handed> handed = handover.take(role == 1)) judge_handed(*handed);
+        while (const std::optional<RangeHandover::Handed> handed = handover.take(!carrier)) judge_handed(*handed);
     }, grain);
 }
 

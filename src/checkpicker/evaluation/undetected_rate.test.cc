@@ -8,6 +8,9 @@
 #include <utility>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
 
 #include "checkpicker/evaluation/check_coverage.h"
 #include "checkpicker/evaluation/flip_masks.h"
@@ -69,25 +72,28 @@ struct StopOutcome {
     bool stopped_half_way;
 };
 
+// Whether log gamma, stopped at the poll after `answers` answers, ended by the stop; and the polls
+// it asked at.
+std::pair<bool, int> stopped_after(const Coverage &coverage, int answers) {
+    int asked = 0;
+    Cancellation cancellation([&] { return ++asked > answers; }, std::chrono::nanoseconds(0));
+    CancellationScope scope(&cancellation, true);
+    try {
+        coverage.log_gamma_apx();
+    } catch (const Cancelled &) {
+        return {true, asked};
+    }
+    return {false, asked};
+}
+
 StopOutcome stop_outcome(const char *workers) {
     return in_forked_child([&] {
         setenv("CHECKPICKER_NUM_THREADS", workers, 1);
         const SweepCase &c = sweep_cases[0];  // nine thousand gates: many poll points
         const SweepSetting setting(c);
         const Coverage coverage = setting.coverage(c.noise);
-        const auto stopped_after = [&](int answers) {
-            int asked = 0;
-            Cancellation cancellation([&] { return ++asked > answers; }, std::chrono::nanoseconds(0));
-            CancellationScope scope(&cancellation, true);
-            try {
-                coverage.log_gamma_apx();
-            } catch (const Cancelled &) {
-                return std::pair{true, asked};
-            }
-            return std::pair{false, asked};
-        };
-        const int whole = stopped_after(1 << 30).second;
-        return StopOutcome{whole, stopped_after(0).first, stopped_after(whole / 2).first};
+        const int whole = stopped_after(coverage, 1 << 30).second;
+        return StopOutcome{whole, stopped_after(coverage, 0).first, stopped_after(coverage, whole / 2).first};
     });
 }
 
@@ -99,6 +105,38 @@ TEST(UndetectedRate, AStopRequestEndsTheSweep) {
     EXPECT_TRUE(alone.stopped_half_way);
     // With a second worker, a stop ends both runners: the call returns, by the exception.
     EXPECT_TRUE(stop_outcome("2").stopped_at_the_first);
+}
+
+TEST(UndetectedRate, AStopAtAnyPollEndsTheSweepOnTwoWorkers) {
+    // The call's own thread answers each stop after a pause, so that the other worker has started
+    // its part of the sweep by then, whichever poll the stop lands at (before either part starts
+    // included): every call must still return, and no worker may wait for a part that will not
+    // run. The child is killed, and the test fails, should a call hang.
+    const bool every_call_returned = in_forked_child([] {
+        alarm(30);
+        setenv("CHECKPICKER_NUM_THREADS", "2", 1);
+        const SweepCase &c = sweep_cases[0];
+        const SweepSetting setting(c);
+        const Coverage coverage = setting.coverage(c.noise);
+        const int whole = stopped_after(coverage, 1 << 30).second;
+        for (int answers = 0; answers <= whole; ++answers) {
+            int asked = 0;
+            Cancellation cancellation(
+                [&] {
+                    if (++asked <= answers) return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    return true;
+                },
+                std::chrono::nanoseconds(0));
+            CancellationScope scope(&cancellation, true);
+            try {
+                coverage.log_gamma_apx();
+            } catch (const Cancelled &) {
+            }
+        }
+        return true;
+    });
+    EXPECT_TRUE(every_call_returned);
 }
 
 }  // namespace
