@@ -92,7 +92,8 @@ void GateSweep::sweep(std::span<const uint64_t> one_qubit_gates_read,
             ~FinishOnExit() { handover.finish(); }
         } finish_on_exit{handover};
         PauliSet carried = at_output_;
-        for (size_t r = nranges_; r-- > 0;) {
+        for (size_t past = nranges_; past > 0; --past) {
+            const size_t r = past - 1;
             // Range 0 ends at the input, where the body reads the rows of any qubit: never recorded.
             if (RangeRows *rows = r > 0 ? handover.free_slot() : nullptr) {
                 rows->record(carried, gates, range_begin(r), range_begin(r + 1), one_qubit_gates_read);

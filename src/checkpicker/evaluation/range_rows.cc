@@ -26,7 +26,8 @@ void RangeRows::record(PauliSet &set, const std::vector<CliffordGate> &gates, ui
     size_t listed = static_cast<size_t>(std::lower_bound(one_qubit_gates_read.begin(), one_qubit_gates_read.end(), end) -
                                         one_qubit_gates_read.begin());
     uint64_t size = 0;
-    for (uint64_t g = end; g-- > begin;) {
+    for (uint64_t past = end; past > begin; --past) {
+        const uint64_t g = past - 1;
         if (g % gates_between_polls == 0) poll_cancellation();
         const CliffordGate &gate = gates[g];
         const auto record_rows = [&](const uint64_t *xa, const uint64_t *za, const uint64_t *xb, const uint64_t *zb) {

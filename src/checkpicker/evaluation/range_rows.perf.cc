@@ -20,7 +20,7 @@ PERF(range_rows) {
             setting.name() + " carried",
             [&] {
                 carried = at_output;
-                for (uint64_t g = gates.size(); g-- > 0;) carried.conjugate_letters_with(gates[g]);
+                for (uint64_t past = gates.size(); past > 0; --past) carried.conjugate_letters_with(gates[past - 1]);
             },
             double(ngates), "gates");
         RangeRows rows;

@@ -34,7 +34,8 @@ TEST(RangeRows, RecordsTheRowsOfTheGatesReadAndCarriesTheObservablesPast) {
         EXPECT_EQ(rows.begin(), begin);
         EXPECT_EQ(rows.end(), end);
         uint64_t entry = 0, one_qubit_entries = 0;
-        for (uint64_t g = end; g-- > begin;) {
+        for (uint64_t past = end; past > begin; --past) {
+            const uint64_t g = past - 1;
             const CliffordGate &gate = circuit.gates[g];
             const bool listed = std::binary_search(one_qubit_read.begin(), one_qubit_read.end(), g);
             if (gate.is_two_qubit() || listed) {
