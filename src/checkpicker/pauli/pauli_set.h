@@ -2,8 +2,8 @@
 // few word-wide bit operations.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
