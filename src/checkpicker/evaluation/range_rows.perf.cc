@@ -10,7 +10,7 @@ namespace checkpicker {
 // What the carrier pays for each range it hands over, beside what it pays to carry the observables
 // anyway: compare with `gamma` on one thread, which carries and judges every gate.
 PERF(range_rows) {
-    for (const auto &[nqubits, ngates] : {std::pair{50, 2000}, {100, 5000}, {200, 20000}}) {
+    for (const auto &[nqubits, ngates] : {std::pair<uint64_t, uint64_t>{50, 2000}, {100, 5000}, {200, 20000}}) {
         const perf::MeasuredCircuit setting(nqubits, ngates);
         const std::vector<CliffordGate> &gates = setting.circuit.gates;
         PauliSet at_output = PauliSet::new_empty(nqubits, nqubits);

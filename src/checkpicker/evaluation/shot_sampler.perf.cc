@@ -1,11 +1,11 @@
 #include "checkpicker/evaluation/shot_sampler.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -65,32 +65,50 @@ uint64_t reference_sample(const FlipMasks &masks, uint64_t nshots, std::vector<u
     return undetected;
 }
 
+struct SamplerSize {
+    uint64_t nqubits;
+    uint64_t ngates;
+    uint64_t nshots;
+};
+
+constexpr std::array<SamplerSize, 4> sampler_sizes{
+    {{20, 200, 100000}, {50, 2000, 100000}, {200, 20000, 100000}, {50, 2000, 2000000}}};
+
+// A case's name and the masks of its measured random circuit with a check on every tenth qubit: Z
+// on its ancilla and on the next qubit as its virtual Z, so that some shots are rejected and the
+// check masks take part.
+struct SamplerCase {
+    std::string name;
+    FlipMasks masks;
+};
+
+SamplerCase sampler_case(const SamplerSize &size) {
+    const perf::MeasuredCircuit setting(size.nqubits, size.ngates);
+    Coverage coverage(setting.circuit, setting.noise);
+    std::vector<uint64_t> ancillas;
+    QubitLists virtual_zs;
+    for (uint64_t qubit = 0; qubit + 1 < size.nqubits; qubit += 10) {
+        ancillas.push_back(qubit);
+        virtual_zs.push_back({qubit + 1});
+    }
+    coverage.set_check_cumulants(ancillas, virtual_zs);
+    coverage.set_logical_cumulants({}, setting.measured);
+    return {setting.name() + " shots=" + std::to_string(size.nshots), coverage.flip_masks()};
+}
+
 }  // namespace
 
 // Time per sampled error, the unit of the sampler's work, beside the least work per error on one
-// thread. Run with CHECKPICKER_NUM_THREADS=1 and =2 to compare the thread counts; the two columns
-// come from the same minute, so their ratio holds on a shared machine.
+// thread. Run with CHECKPICKER_NUM_THREADS=1; the two columns come from the same minute, so their
+// ratio holds on a shared machine.
 PERF(shot_sampler) {
     std::printf("  %zu worker(s)\n", WorkerPool::instance().worker_count());
-    for (const auto &[nqubits, ngates, nshots] : {std::tuple<uint64_t, uint64_t, uint64_t>{20, 200, 100000},
-                                                  {50, 2000, 100000},
-                                                  {200, 20000, 100000},
-                                                  {50, 2000, 2000000}}) {
-        const perf::MeasuredCircuit setting(nqubits, ngates);
-        Coverage coverage(setting.circuit, setting.noise);
-        // Every tenth qubit a check's ancilla with Z on the next qubit as its virtual Z, so that
-        // some shots are rejected and the check masks take part.
-        std::vector<uint64_t> ancillas;
-        QubitLists virtual_zs;
-        for (uint64_t qubit = 0; qubit + 1 < nqubits; qubit += 10) {
-            ancillas.push_back(qubit);
-            virtual_zs.push_back({qubit + 1});
-        }
-        coverage.set_check_cumulants(ancillas, virtual_zs);
-        coverage.set_logical_cumulants({}, setting.measured);
-        const FlipMasks masks = coverage.flip_masks();
+    for (const SamplerSize &size : sampler_sizes) {
+        const uint64_t nshots = size.nshots;
+        const SamplerCase sampled = sampler_case(size);
+        const FlipMasks &masks = sampled.masks;
+        const std::string &name = sampled.name;
         const double errors = expected_errors(masks, nshots);
-        const std::string name = setting.name() + " shots=" + std::to_string(nshots);
         const double seconds = perf::seconds_per_call([&] {
             if (sample_post_selection(masks, nshots, 4).first < 0) std::abort();  // keeps the call
         });
@@ -104,6 +122,18 @@ PERF(shot_sampler) {
                     name.c_str(), errors, seconds * 1e3, seconds * 1e9 / errors, reference_seconds * 1e9 / errors,
                     seconds / reference_seconds);
         std::fflush(stdout);
+    }
+}
+
+// The sampler on the pool's workers against the same call on one thread, alternated call by call.
+// Run with CHECKPICKER_NUM_THREADS=2, beside worker_pool_ceiling.
+PERF(shot_sampler_threads) {
+    for (const SamplerSize &size : sampler_sizes) {
+        const SamplerCase sampled = sampler_case(size);
+        const auto call = [&] {
+            if (sample_post_selection(sampled.masks, size.nshots, 4).first < 0) std::abort();  // keeps the call
+        };
+        perf::print_speed_up(sampled.name, perf::speed_up_on_pool(call, size.nshots > 1000000 ? 40 : 200));
     }
 }
 

@@ -43,6 +43,21 @@ inline double seconds_per_call(const std::function<void()> &body, double budget 
 // units of work per call.
 void report(const std::string &what, const std::function<void()> &body, double units = 0, const char *unit = "");
 
+// A call's time on the worker pool against its time on one thread, from `pairs` pairs of calls
+// alternated in this process, so that both sides see the machine in the same state: on a shared
+// machine other work moves both, and only the ratio within a pair holds.
+struct SpeedUp {
+    double alone_seconds;   // median
+    double pooled_seconds;  // median
+    // Of the ratio alone / pooled over the pairs.
+    double median;
+    double low_quartile;
+    double high_quartile;
+};
+SpeedUp speed_up_on_pool(const std::function<void()> &call, int pairs);
+// One line: both medians and the speed-up's median and quartiles.
+void print_speed_up(const std::string &what, const SpeedUp &speed_up);
+
 }  // namespace checkpicker::perf
 
 // Declares a benchmark: PERF(pauli_set_cnot) { ...; perf::report("...", [&] { ... }); }
