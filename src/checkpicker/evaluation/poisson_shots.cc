@@ -14,11 +14,13 @@ namespace {
 // into the next: a stream draws about one word per shot, and fewer than 2^32 shots.
 constexpr uint64_t stream_spacing = 0x9E3779B97F4A7C15ull << 32;
 
-// -ln(1 - q) for q in [0, 1). Below 2^-8 its series to q^7 / 7 is exact to the last bit (the rest
-// is under 2^-58 of the sum), and costs a fraction of a logarithm: most generators' q is tiny.
+// -ln(1 - q) for q in [0, 1). Below 2^-8 its series to q^7 / 7 is within an ulp (the rest is under
+// 2^-58 of the sum), and costs a fraction of a logarithm: most generators' q is tiny. The terms go
+// in pairs (Estrin's scheme), whose products do not wait on each other.
 double minus_log_complement(double q) {
     if (q >= 0x1p-8) return -std::log1p(-q);
-    return q * (1 + q * (1.0 / 2 + q * (1.0 / 3 + q * (1.0 / 4 + q * (1.0 / 5 + q * (1.0 / 6 + q * (1.0 / 7)))))));
+    const double q2 = q * q;
+    return q + q2 * ((1.0 / 2 + q * (1.0 / 3)) + q2 * ((1.0 / 4 + q * (1.0 / 5)) + q2 * (1.0 / 6 + q * (1.0 / 7))));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "checkpicker/util/gamma.h"
 
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -41,7 +42,8 @@ double GammaDraw::operator()(uint64_t &random) const {
     while (true) {
         // One word gives the uniform (its top bits) and the normal's sign (its lowest bit).
         const uint64_t bits = splitmix64(random);
-        const double x = (bits & 1) != 0 ? half_normal(random) : -half_normal(random);
+        // The sign by a bit flip rather than a branch, which would miss every other draw.
+        const double x = std::bit_cast<double>(std::bit_cast<uint64_t>(half_normal(random)) ^ ((~bits & 1) << 63));
         const double cx = c_ * x;
         if (cx <= -1) {
             continue;
