@@ -17,8 +17,9 @@ constexpr uint64_t gates_per_range = 512;
 // ...and there are at most this many, fixed by the circuit so that what the ranges add up to never
 // depends on the number of workers.
 constexpr uint64_t most_ranges = 64;
-// Fewer ranges are swept on one thread.
-constexpr uint64_t least_ranges_for_two_workers = 8;
+// Fewer ranges (about 7,700 gates) are swept on one thread: at 5,000 gates a second worker gained
+// nothing and, while the machine's other work slowed it, lost up to a fifth.
+constexpr uint64_t least_ranges_for_two_workers = 16;
 // Gates swept between two polls of the call's cancellation.
 constexpr uint64_t gates_between_polls = 1024;
 
@@ -106,8 +107,8 @@ void GateSweep::sweep(std::span<const uint64_t> one_qubit_gates_read,
             }
         }
     };
-    // Waking the judge and moving rows to it costs tens of microseconds, about what a few ranges take
-    // to sweep: below that, both run on this thread.
+    // Waking the judge and moving rows to it costs about what several ranges take to sweep: below
+    // that, both run on this thread.
     const size_t grain = nranges_ >= least_ranges_for_two_workers ? 1 : 2;
     // The runner that starts first carries. The pool may stop a call before it runs an item, so a
     // judge waits only for a carrier that has started, and a started carrier always finishes.
