@@ -1,11 +1,12 @@
 #include "checkpicker/util/gamma.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
 
 #include "checkpicker/util/errors.h"
-#include "checkpicker/util/exponential.h"
+#include "checkpicker/util/half_normal.h"
 #include "checkpicker/util/random.h"
 
 namespace checkpicker {
@@ -15,16 +16,6 @@ namespace {
 // The top 53 bits of a word as a fraction in [0, 1).
 double fraction(uint64_t bits) { return static_cast<double>(bits >> 11) * 0x1p-53; }
 
-// The size of a standard normal: an exponential E1 kept when a second one E2 reaches (E1 - 1)^2 / 2,
-// as exp(-x^2 / 2) = exp(1/2 - x) exp(-(x - 1)^2 / 2). Three draws in four are kept.
-double half_normal(uint64_t &random) {
-    while (true) {
-        const double x = exponential(random);
-        const double excess = x - 1;
-        if (2 * exponential(random) >= excess * excess) return x;
-    }
-}
-
 }  // namespace
 
 GammaDraw::GammaDraw(double shape) {
@@ -33,6 +24,7 @@ GammaDraw::GammaDraw(double shape) {
     }
     d_ = shape - 1.0 / 3;
     c_ = 1 / std::sqrt(9 * d_);
+    squeeze_ = c_ * c_ / 12;
 }
 
 double GammaDraw::operator()(uint64_t &random) const {
@@ -50,7 +42,12 @@ double GammaDraw::operator()(uint64_t &random) const {
         }
         const double w = cx * (3 + cx * (3 + cx));
         const double u = fraction(bits);
-        if (u < 1 - 0.0331 * (x * x) * (x * x) || std::log(u) < 0.5 * x * x + d_ * (std::log1p(w) - w)) {
+        // The test is log u < g = x^2 / 2 + d (log(1 + w) - w). The squeeze before it settles all but
+        // a few draws in a million at the sampler's shapes without a logarithm: log u <= u - 1, and
+        // g = -3 d h(cx) with h(s) = s - s^2 / 2 + s^3 / 3 - log(1 + s), whose derivative s^3 / (1 + s)
+        // bounds it by s^4 / (4 (1 + min(s, 0))), so g >= -c^2 x^4 / (12 (1 + min(cx, 0))).
+        const bool squeezed = (1 - u) * (1 + std::min(cx, 0.0)) > squeeze_ * ((x * x) * (x * x));
+        if (squeezed || std::log(u) < 0.5 * x * x + d_ * (std::log1p(w) - w)) {
             return d_ * (1 + w);
         }
     }
