@@ -19,8 +19,9 @@ namespace {
 uint64_t private_work(uint64_t seed, uint64_t steps, std::vector<uint64_t> &table, std::vector<uint64_t> &copies) {
     constexpr uint64_t rows = 400;
     constexpr uint64_t words = 4;
+    constexpr uint64_t copied_words = 1 << 13;
     table.assign(rows * words, seed);
-    copies.resize(1 << 13);
+    copies.resize(copied_words);
     uint64_t state = seed;
     uint64_t position = 0;
     for (uint64_t step = 0; step < steps; ++step) {
@@ -29,7 +30,7 @@ uint64_t private_work(uint64_t seed, uint64_t steps, std::vector<uint64_t> &tabl
         const uint64_t *b = table.data() + (state >> 45) % rows * words;
         for (uint64_t w = 0; w < words; ++w) {
             a[w] ^= b[w] + step;
-            copies[(position + w) % copies.size()] = a[w];
+            copies[(position + w) % copied_words] = a[w];
         }
         position += words;
     }
