@@ -11,8 +11,8 @@ the pool's size is fixed when it starts; each process times --calls calls of `ev
 rounds of each thread count's best and median, and of the speed-up (one thread's best over two
 threads' best in the same round) and its median, with the load average before the first round and after the last,
 since other work on the machine shares its cores. Both thread counts must give the same gamma.
-The perf binary's `check_evaluator_threads`, beside `worker_pool_ceiling`, measures the same gain
-with the two thread counts alternated call by call in one process (see the README).
+The perf binary's `check_evaluator_threads` measures the same gain with the two thread counts
+alternated call by call in one process (see the README).
 """
 
 import argparse

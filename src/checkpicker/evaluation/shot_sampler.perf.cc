@@ -126,7 +126,7 @@ PERF(shot_sampler) {
 }
 
 // The sampler on the pool's workers against the same call on one thread, alternated call by call.
-// Run with CHECKPICKER_NUM_THREADS=2, beside worker_pool_ceiling.
+// Run with CHECKPICKER_NUM_THREADS=2, beside worker_pool_unshared.
 PERF(shot_sampler_threads) {
     for (const SamplerSize &size : sampler_sizes) {
         const SamplerCase sampled = sampler_case(size);

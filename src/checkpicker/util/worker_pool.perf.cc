@@ -39,11 +39,12 @@ uint64_t private_work(uint64_t seed, uint64_t steps, std::vector<uint64_t> &tabl
 
 }  // namespace
 
-// The machine's own ceiling for the speed-ups of the other cases: items that share no data, one per
-// worker, on the pool against the same items on one thread, alternated in the same way. On a
-// machine whose cores are shared with other work this is often well below the number of workers;
-// read the other cases' speed-ups against it. Run with CHECKPICKER_NUM_THREADS=2.
-PERF(worker_pool_ceiling) {
+// Items that share no data, one per worker, on the pool against the same items on one thread,
+// alternated in the same way: how far the machine lets two busy workers go at the moment, beside
+// the other cases' speed-ups. It is no ceiling: how much a second core gives depends on the kind of
+// work (on a virtual machine whose cores may share a physical one, work that waits on memory gains
+// more than arithmetic does). Run with CHECKPICKER_NUM_THREADS=2.
+PERF(worker_pool_unshared) {
     const size_t workers = WorkerPool::instance().worker_count();
     std::vector<std::array<std::vector<uint64_t>, 2>> buffers(workers);
     std::vector<uint64_t> results(workers);
