@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "checkpicker/evaluation/poisson_shots.h"
+#include "checkpicker/util/bits_set.h"
 #include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/checked_size.h"
 #include "checkpicker/util/errors.h"
@@ -266,7 +267,7 @@ class BlockSampler {
         for (uint64_t word = 0; word < (shots + 63) / 64; ++word) {
             uint64_t hit = hits_[word];
             hits_[word] = 0;
-            counts.erroneous += std::popcount(hit);
+            counts.erroneous += bits_set(hit);
             for (; hit != 0; hit &= hit - 1) {
                 uint64_t *slot = accumulated_.data() + (word * 64 + std::countr_zero(hit)) * words_;
                 uint64_t checks = 0;

@@ -1,9 +1,10 @@
 #include "checkpicker/evaluation/undetected_rate.h"
 
-#include <bit>
 #include <optional>
 #include <span>
 #include <utility>
+
+#include "checkpicker/util/bits_set.h"
 
 namespace checkpicker {
 
@@ -99,7 +100,7 @@ double undetected_logical_rate(const GateSweep &sweep, const GateNoise &noise) {
             };
             noise.for_each_on_gate(
                 cursor.gate(), two_qubit,
-                [&](size_t m) { counts[m] += static_cast<uint64_t>(std::popcount(judged())); },
+                [&](size_t m) { counts[m] += bits_set(judged()); },
                 [&](std::span<const GateTerm> terms) { listed += undetected_rate(judged(), terms); });
         }
         if (r == 0) {

@@ -1,11 +1,11 @@
 #include "checkpicker/f2/information_set_decoding.h"
 
 #include <algorithm>
-#include <bit>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "checkpicker/util/bits_set.h"
 #include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/errors.h"
 
@@ -16,7 +16,7 @@ namespace {
 uint64_t weight(std::span<const uint64_t> words) {
     uint64_t count = 0;
     for (uint64_t word : words) {
-        count += std::popcount(word);
+        count += bits_set(word);
     }
     return count;
 }
@@ -71,7 +71,7 @@ std::optional<BitVector> descend(const PackedBits &rows, const BitVector &syndro
             std::span<const uint64_t> row = rows.row(i);
             int64_t distance = 0;
             for (uint64_t k = 0; k < t.size(); ++k) {
-                distance += std::popcount(row[k] ^ t[k]);
+                distance += bits_set(row[k] ^ t[k]);
             }
             if (w - distance > best_gain) {
                 best_gain = w - distance;
