@@ -16,7 +16,9 @@
 namespace checkpicker {
 
 // The top 53 bits of a word as a fraction in [0, 1).
-inline double ziggurat_fraction(uint64_t bits) { return static_cast<double>(static_cast<int64_t>(bits >> 11)) * 0x1p-53; }
+inline double ziggurat_fraction(uint64_t bits) {
+    return static_cast<double>(static_cast<int64_t>(bits >> 11)) * 0x1p-53;
+}
 
 template <class Density>
 class Ziggurat {

@@ -26,19 +26,23 @@ struct ZigguratCase {
 
 TEST(Ziggurat, MatchesTheDistributionIntoTheTail) {
     const std::vector<ZigguratCase> cases = {
-        {"exponential", [](uint64_t &random) { return exponential(random); },
+        {"exponential",
+         [](uint64_t &random) { return exponential(random); },
          [](double x) { return -std::expm1(-x); },
-         {0.02, 0.05, 0.1, 0.2, 0.35, 0.5, 0.75, 1, 1.5, 2, 2.5, 3, 3.5, 4, 5, 6, 7, 7.5, ExponentialDensity::base, 8.5,
-          10}},
-        {"half-normal", [](uint64_t &random) { return half_normal(random); },
+         {0.02, 0.05, 0.1, 0.2, 0.35, 0.5, 0.75, 1, 1.5, 2, 2.5, 3, 3.5, 4, 5, 6, 7, 7.5, ExponentialDensity::base,
+          8.5,  10}},
+        {"half-normal",
+         [](uint64_t &random) { return half_normal(random); },
          [](double x) { return std::erf(x / std::sqrt(2.0)); },
          {0.01, 0.05, 0.1, 0.2, 0.35, 0.5, 0.75, 1, 1.25, 1.5, 2, 2.5, 3, 3.3, 3.5, HalfNormalDensity::base, 3.8, 4.2,
           5}},
         // The tails alone, which the draws above reach too seldom to show a fault in.
-        {"exponential beyond its base", ExponentialDensity::beyond_base,
+        {"exponential beyond its base",
+         ExponentialDensity::beyond_base,
          [](double x) { return -std::expm1(-(x - ExponentialDensity::base)); },
          {7.75, 7.8, 7.9, 8, 8.2, 8.5, 9, 10, 12}},
-        {"half-normal beyond its base", HalfNormalDensity::beyond_base,
+        {"half-normal beyond its base",
+         HalfNormalDensity::beyond_base,
          [](double x) {
              return 1 - std::erfc(x / std::sqrt(2.0)) / std::erfc(HalfNormalDensity::base / std::sqrt(2.0));
          },
