@@ -15,7 +15,12 @@ inline unsigned bits_set(uint64_t word) {
     word -= (word >> 1) & 0x5555555555555555ull;
     word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
     word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<unsigned>((word * 0x0101010101010101ull) >> 56);
+    // The bytes summed by shifts rather than by a multiplication that wraps, which the sanitized
+    // build refuses.
+    word += word >> 8;
+    word += word >> 16;
+    word += word >> 32;
+    return static_cast<unsigned>(word & 0x7F);
 #endif
 }
 
