@@ -16,17 +16,28 @@ Energy energy_of(const CheckEvaluator &evaluator, const CliffordCircuit &circuit
     return energy(evaluator.metric, coverage);
 }
 
+// The energy of `trial`, the circuit with a candidate inserted, measured together with `vzs`.
+Energy trial_energy(const CheckEvaluator &evaluator, const CliffordCircuit &trial, const std::vector<uint64_t> &vzs) {
+    std::vector<uint64_t> ancillas = evaluator.check_ancillas;
+    ancillas.push_back(evaluator.ancilla);
+    // Lists pair with ancillas by position: the candidate's list must land beside its own ancilla.
+    std::vector<std::vector<uint64_t>> virtual_zs = evaluator.check_virtual_zs;
+    virtual_zs.resize(evaluator.check_ancillas.size());
+    virtual_zs.push_back(vzs);
+    return energy_of(evaluator, trial, ancillas, virtual_zs);
+}
+
 }  // namespace
 
 Energy CheckEvaluator::evaluate(const SparsePauli &check, const std::vector<uint64_t> &vzs) const {
+    return trial_energy(*this, add_check_no_allocate(circuit, check, ancilla), vzs);
+}
+
+std::pair<Energy, std::vector<uint64_t>> CheckEvaluator::score(const SparsePauli &check, bool with_vzs) const {
     const CliffordCircuit trial = add_check_no_allocate(circuit, check, ancilla);
-    std::vector<uint64_t> ancillas = check_ancillas;
-    ancillas.push_back(ancilla);
-    // Lists pair with ancillas by position: the candidate's list must land beside its own ancilla.
-    std::vector<std::vector<uint64_t>> virtual_zs = check_virtual_zs;
-    virtual_zs.resize(check_ancillas.size());
-    virtual_zs.push_back(vzs);
-    return energy_of(*this, trial, ancillas, virtual_zs);
+    std::vector<uint64_t> vzs = with_vzs ? virtual_zs_of(trial, ancilla) : std::vector<uint64_t>{};
+    const Energy energy = trial_energy(*this, trial, vzs);
+    return {energy, std::move(vzs)};
 }
 
 double CheckEvaluator::get_current_energy() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "checkpicker/circuit/clifford_circuit.h"
@@ -31,6 +32,9 @@ struct CheckEvaluator {
     double get_current_energy() const;
     // The measured qubits whose final Z outcomes the inserted check's ancilla Z reaches, ascending.
     std::vector<uint64_t> compute_vzs(const SparsePauli &check) const;
+    // What the check search asks of a candidate: compute_vzs (when `with_vzs`, else none) and
+    // evaluate with them, from one trial circuit where the two calls would build it twice.
+    std::pair<Energy, std::vector<uint64_t>> score(const SparsePauli &check, bool with_vzs) const;
 };
 
 }  // namespace checkpicker

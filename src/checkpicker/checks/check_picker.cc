@@ -86,9 +86,7 @@ std::optional<std::pair<CheckPicker, double>> CheckPicker::find_good_checks() co
     // overflows); the energy returned is the metric's value.
     Energy best_energy{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
     for (SparsePauli &candidate : decoder->find_checks()) {
-        const CheckEvaluator &scorer = require(evaluator, "check evaluator");
-        std::vector<uint64_t> vzs = measured_qubits.empty() ? std::vector<uint64_t>{} : scorer.compute_vzs(candidate);
-        const Energy energy = scorer.evaluate(candidate, vzs);
+        auto [energy, vzs] = require(evaluator, "check evaluator").score(candidate, !measured_qubits.empty());
         // NaN never compares smaller, so it never becomes best; ties keep the earlier candidate.
         if (energy.rank < best_energy.rank) {
             best_energy = energy;
