@@ -17,6 +17,10 @@ const char *gate_name(GateKind kind) {
         case GateKind::SqrtX: return "SqrtX";
         case GateKind::SqrtXd: return "SqrtXd";
     }
+    throw_invalid_gate_kind(kind);
+}
+
+void throw_invalid_gate_kind(GateKind kind) {
     throw FatalError("invalid gate kind " + std::to_string(static_cast<int>(kind)));
 }
 

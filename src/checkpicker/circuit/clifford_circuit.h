@@ -57,6 +57,8 @@ struct CliffordGate {
 };
 
 const char *gate_name(GateKind kind);
+// Refuses a gate kind outside the seven.
+[[noreturn]] void throw_invalid_gate_kind(GateKind kind);
 
 struct CliffordCircuit {
     uint64_t nqubits = 0;

@@ -1,7 +1,6 @@
 #include "checkpicker/pauli/letter_sweep.h"
 
 #include <array>
-#include <string>
 
 #include "checkpicker/pauli/pauli_set.h"
 #include "checkpicker/util/errors.h"
@@ -56,7 +55,7 @@ void LetterSweep::conjugate_with(std::span<const CliffordGate> gates) {
         check_index(gate.first, nqubits);
         check_index(second, nqubits);
         const uint8_t kind = static_cast<uint8_t>(gate.kind);
-        if (kind >= gate_kinds) throw FatalError("invalid gate kind " + std::to_string(kind));
+        if (kind >= gate_kinds) throw_invalid_gate_kind(gate.kind);
         const uint8_t after = actions[kind][letters[gate.first] | letters[second] << 2];
         letters[second] = after >> 2;
         letters[gate.first] = after & 3;

@@ -255,11 +255,7 @@ void PauliSet::conjugate_with_gate(const CliffordGate &gate) {
         case GateKind::SqrtX: return sqrt_x(gate.first);
         case GateKind::SqrtXd: return sqrt_xd(gate.first);
     }
-    throw_invalid_gate_kind(gate);
-}
-
-void PauliSet::throw_invalid_gate_kind(const CliffordGate &gate) {
-    throw FatalError("invalid gate kind " + std::to_string(static_cast<int>(gate.kind)));
+    throw_invalid_gate_kind(gate.kind);
 }
 
 void PauliSet::conjugate_with_inverse_of(const CliffordGate &gate) {
@@ -272,7 +268,7 @@ void PauliSet::conjugate_with_inverse_of(const CliffordGate &gate) {
         case GateKind::SqrtX: return sqrt_xd(gate.first);
         case GateKind::SqrtXd: return sqrt_x(gate.first);
     }
-    throw_invalid_gate_kind(gate);
+    throw_invalid_gate_kind(gate.kind);
 }
 
 }  // namespace checkpicker

@@ -96,7 +96,6 @@ class PauliSet {
     uint64_t *z_data(uint64_t qubit) { return row_data(nqubits_ + qubit); }
     uint64_t *sign_data() { return row_data(2 * nqubits_); }
     void cz(uint64_t a, uint64_t b);
-    [[noreturn]] static void throw_invalid_gate_kind(const CliffordGate &gate);
 
     uint64_t nqubits_;
     uint64_t noperators_;
@@ -145,8 +144,7 @@ void PauliSet::conjugate_letters_with(const CliffordGate &gate, BeforeTwoQubit &
             return;
         default: break;
     }
-    throw_invalid_gate_kind(gate);
+    throw_invalid_gate_kind(gate.kind);
 }
-
 
 }  // namespace checkpicker
