@@ -15,7 +15,7 @@ struct ExponentialDensity {
     static double at(double x) { return std::exp(-x); }
     static double below(double height) { return -std::log(height); }
     // Memoryless: the tail is base plus another exponential.
-    static double beyond_base(uint64_t &random) { return base - std::log1p(-ziggurat_fraction(splitmix64(random))); }
+    static double beyond_base(uint64_t &random) { return base - std::log1p(-unit_fraction(splitmix64(random))); }
 };
 
 using ExponentialZiggurat = Ziggurat<ExponentialDensity>;

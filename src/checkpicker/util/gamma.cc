@@ -11,13 +11,6 @@
 
 namespace checkpicker {
 
-namespace {
-
-// The top 53 bits of a word as a fraction in [0, 1).
-double fraction(uint64_t bits) { return static_cast<double>(bits >> 11) * 0x1p-53; }
-
-}  // namespace
-
 GammaDraw::GammaDraw(double shape) {
     if (!(shape >= 1) || !std::isfinite(shape)) {
         throw FatalError("Gamma shape " + std::to_string(shape) + " is not finite and at least 1");
@@ -41,7 +34,7 @@ double GammaDraw::operator()(uint64_t &random) const {
             continue;
         }
         const double w = cx * (3 + cx * (3 + cx));
-        const double u = fraction(bits);
+        const double u = unit_fraction(bits);
         // The test is log u < g = x^2 / 2 + d (log(1 + w) - w). The squeeze before it settles all but
         // a few draws in a million at the sampler's shapes without a logarithm: log u <= u - 1, and
         // g = -3 d h(cx) with h(s) = s - s^2 / 2 + s^3 / 3 - log(1 + s), whose derivative s^3 / (1 + s)

@@ -35,7 +35,7 @@ struct ThreadGenerator {
 constexpr double largest_poisson_mean = 0x1p62;
 
 // Uniform in [0, 1) with 53 random bits.
-double uniform_unit(RandomGenerator &generator) { return static_cast<double>(generator() >> 11) * 0x1p-53; }
+double uniform_unit(RandomGenerator &generator) { return unit_fraction(generator()); }
 
 // log k! - ((k + 1/2) log k - k + log(2 pi) / 2), the error of Stirling's formula, for k >= 1.
 double stirling_error(double k) {

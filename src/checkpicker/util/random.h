@@ -21,6 +21,10 @@ inline uint64_t splitmix64(uint64_t &state) {
     return z ^ (z >> 31);
 }
 
+// The top 53 bits of a word as a fraction in [0, 1). Through a signed integer, which the baseline
+// converts in one instruction.
+inline double unit_fraction(uint64_t bits) { return static_cast<double>(static_cast<int64_t>(bits >> 11)) * 0x1p-53; }
+
 // xoshiro256** (Blackman and Vigna), its state filled by splitmix64 from a 64-bit seed. Satisfies
 // UniformRandomBitGenerator.
 class RandomGenerator {

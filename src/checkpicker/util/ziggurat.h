@@ -15,11 +15,6 @@
 
 namespace checkpicker {
 
-// The top 53 bits of a word as a fraction in [0, 1).
-inline double ziggurat_fraction(uint64_t bits) {
-    return static_cast<double>(static_cast<int64_t>(bits >> 11)) * 0x1p-53;
-}
-
 template <class Density>
 class Ziggurat {
    public:
@@ -40,7 +35,7 @@ class Ziggurat {
     double operator()(uint64_t &random) const {
         const uint64_t bits = splitmix64(random);
         const size_t layer = bits % layers;
-        const double x = ziggurat_fraction(bits) * width_[layer];
+        const double x = unit_fraction(bits) * width_[layer];
         // Under the curve whatever the height: all but about one draw in a hundred.
         if (x < width_[layer + 1]) [[likely]]
             return x;
@@ -52,11 +47,10 @@ class Ziggurat {
     double beyond_the_core(uint64_t &random, uint64_t bits) const {
         while (true) {
             const size_t layer = bits % layers;
-            const double x = ziggurat_fraction(bits) * width_[layer];
+            const double x = unit_fraction(bits) * width_[layer];
             if (x < width_[layer + 1]) return x;
             if (layer == 0) return Density::beyond_base(random);
-            const double y =
-                height_[layer] + ziggurat_fraction(splitmix64(random)) * (height_[layer + 1] - height_[layer]);
+            const double y = height_[layer] + unit_fraction(splitmix64(random)) * (height_[layer + 1] - height_[layer]);
             if (y < Density::at(x)) return x;
             bits = splitmix64(random);
         }
