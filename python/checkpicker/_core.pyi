@@ -8,10 +8,16 @@ from _internal_r import CheckPicker, NoiseModel
 Entries = list[tuple[tuple[int, int], int]]
 
 def error_generators(
-    picker: CheckPicker, noise_models: Sequence[NoiseModel]
+    picker: CheckPicker, noise_models: Sequence[NoiseModel], data_readout: bool | None = None
 ) -> list[tuple[Entries, float]]: ...
 def sample_post_selection(
-    picker: CheckPicker, noise_models: Sequence[NoiseModel], nshots: SupportsIndex, seed: SupportsIndex | None = None
+    picker: CheckPicker,
+    noise_models: Sequence[NoiseModel],
+    nshots: SupportsIndex,
+    seed: SupportsIndex | None = None,
+    data_readout: bool | None = None,
+    parities: Sequence[Sequence[SupportsIndex]] | None = None,
 ) -> tuple[float, float]: ...
+def is_readout(noise_models: Sequence[NoiseModel]) -> list[bool]: ...
 def candidate_checks(picker: CheckPicker) -> list[tuple[CheckPicker, float, Entries]]: ...
 def commit_product(picker: CheckPicker, checks: Sequence[Entries]) -> tuple[CheckPicker, float]: ...

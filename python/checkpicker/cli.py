@@ -68,10 +68,14 @@ def _whole(minimum: int) -> Callable[[str], int]:
     return parse
 
 
+def _check_count(text: str) -> Checks:
+    """A number of checks, or "auto"."""
+    return "auto" if text.strip() == "auto" else _whole(0)(text)
+
+
 def _check_counts(text: str) -> list[Checks]:
     """Numbers of checks, as in "0,2,4,auto"."""
-    parse = _whole(0)
-    counts: list[Checks] = ["auto" if item.strip() == "auto" else parse(item) for item in text.split(",")]
+    counts = [_check_count(item) for item in text.split(",")]
     if len(set(counts)) != len(counts):
         raise argparse.ArgumentTypeError(f"a count is listed twice in {text!r}")
     return counts
@@ -86,11 +90,21 @@ def build_parser() -> argparse.ArgumentParser:
         "protect", help="protect a circuit with checks", epilog=EXAMPLES,
         formatter_class=argparse.RawDescriptionHelpFormatter,
         description="Reads a unitary Clifford circuit (.stim, or OpenQASM 2/3 .qasm with the qiskit extra), "
-                    "finds up to K checks against the noise, prints them, and writes the protected circuit and "
-                    "a report when asked. Measured qubits carry the result; a circuit without measurements is "
-                    "judged on the stabilizers of |0...0>.")
+                    "finds checks against the noise, prints them, and writes the protected circuit and a report "
+                    "when asked. Measured qubits carry the result; a circuit without measurements prepares a "
+                    "state handed on to a later computation and is judged on the stabilizers of |0...0>.")
     run.add_argument("input", metavar="IN", help="the circuit file: .stim or .qasm (e.g. examples/bell_pairs.qasm)")
-    run.add_argument("--checks", metavar="K", type=_whole(0), default=4, help="the number of checks (default 4)")
+    run.add_argument("--checks", metavar="auto|K", type=_check_count, default="auto",
+                     help="the number of checks, or auto (default): add checks while each is worth its shots, up to "
+                          "a tenth of the data qubits (at least 4)")
+    run.add_argument("--strategy", choices=sorted(STRATEGIES), default="rerank",
+                     help="how each check is picked (default rerank; plain, the engine's own pick, is the fast one)")
+    run.add_argument("--state-readout", action="store_true",
+                     help="for a circuit without measurements: read its output stabilizers with the readout noise, as "
+                          "if measured here (by default the state is handed on and only the ancillas are read)")
+    run.add_argument("--output-parities", action="store_true",
+                     help="for a measured circuit: add a detector for every parity of the measured outcomes that is "
+                          "fixed in the noiseless circuit, and value checks for what they catch beyond them")
     run.add_argument("--noise", type=_noise, required=True, help=NOISE_HELP)
     run.add_argument("--seed", metavar="S", type=_whole(0), help="makes the result reproducible, e.g. --seed 1")
     run.add_argument("--out", metavar="OUT", type=pathlib.Path,
@@ -178,7 +192,9 @@ def main(argv: Sequence[str] | None = None) -> int:
 
 def _protect(args: argparse.Namespace) -> None:
     circuit = read_circuit(args.input)
-    protection = protect(circuit, args.noise, checks=args.checks, seed=args.seed, progress=not args.quiet)
+    protection = protect(circuit, args.noise, checks=args.checks, seed=args.seed, progress=not args.quiet,
+                         strategy=args.strategy, handed_on=not args.state_readout,
+                         output_parities=args.output_parities)
     print(protection)
     if args.out:
         _write_circuit(protection, args.out)

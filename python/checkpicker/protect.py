@@ -19,23 +19,28 @@ from .progress import progress_bar
 from .protection import Check, CheckLetter, Protection, Stage
 from .seeds import derived_seeds
 from .stim_circuits import STIM_GATE_NAMES, Circuit, CircuitLike, Gate, as_circuit
-from .stim_export import Readout, wire_qubit
-from .strategies import STRATEGIES, Candidate, Round, Strategy, plain, sampled_rates, worth
+from .stim_export import Readout, gate_circuit, wire_qubit
+from .output_parities import fixed_parities
+from .scoring import Scoring
+from .strategies import STRATEGIES, Candidate, Rerank, Round, Strategy, plain, worth
 from .supports import SupportStrategy, every_wire
 
 _METRICS = {"gamma": PyMetric.gamma, "balanced_gamma": PyMetric.balanced_gamma}
 
 
-def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"] = 4, *, ancillas: Sequence[int] | None = None,
-            support: SupportStrategy = every_wire, seed: int | None = None, progress: bool = False,
-            measured: Sequence[int] | None = None, stabilizers: Sequence[str] | None = None,
-            metric: str = "gamma", strategy: str | Strategy = "rerank", max_checks: int = 8,
-            shot_price: float = 2.0) -> Protection:
-    """Protects a Clifford circuit against noise with up to `checks` Pauli checks.
+def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"] | None = None, *,
+            ancillas: Sequence[int] | None = None, support: SupportStrategy = every_wire, seed: int | None = None,
+            progress: bool = False, measured: Sequence[int] | None = None,
+            stabilizers: Sequence[str] | None = None, metric: str = "gamma", strategy: str | Strategy = "rerank",
+            max_checks: int | None = None, shot_price: float = 2.0, handed_on: bool = True,
+            output_parities: bool = False, starts: int | None = None) -> Protection:
+    """Protects a Clifford circuit against noise with Pauli checks.
 
     Each round lets the engine's decoder propose candidate checks on the support, scores them under
-    the noise with the metric and commits the best on the next ancilla; the search stops early, and
-    says so in `Protection.stop_reason`, when no candidate lowers the energy of the circuit.
+    the noise and commits the one the strategy picks on the next ancilla. By default checks are added
+    while each is worth its shots, up to a budget that grows with the circuit; the search stops
+    early, and says why in `Protection.stop_reason`, when no candidate lowers the energy of the
+    circuit or, with the default budget, when the next check is not worth its shots.
 
     Parameters
     ----------
@@ -46,12 +51,12 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
         are the logical bits (stabilizer mode).
     noise : Noise, NoiseModel or list of NoiseModel
         The noise the checks should catch, e.g. ``Noise(depolarizing=1e-3, readout=1e-2)``.
-    checks : int or "auto"
-        The number of checks to insert (at most), or ``"auto"``: checks are added, up to
-        `max_checks`, while each one is worth its shots: it must lower the post-selected logical
-        error rate by more than twice its standard error and remove more than `shot_price` times the
-        logical errors that discarding as many shots at random would remove (see
-        `checkpicker.strategies.worth`), both measured by the engine's sampler (50,000 shots).
+    checks : int, None or "auto"
+        None (default; ``"auto"`` means the same): checks are added, up to `max_checks`, while each
+        one is worth its shots: it must lower the post-selected logical error rate by more than
+        twice its standard error and remove more than `shot_price` times the logical errors that
+        discarding as many shots at random would remove (see `checkpicker.strategies.worth`), both
+        measured by the engine's sampler (50,000 shots). A number: insert that many checks (at most).
     ancillas : sequence of int, optional
         The qubits of the checks, in order, none used by the circuit. By default fresh qubits after
         the data qubits.
@@ -73,19 +78,32 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
         The energy that ranks candidates: ``"gamma"`` (default) or ``"balanced_gamma"``.
     strategy : str or callable
         How each round picks its check (`checkpicker.strategies`). ``"rerank"`` (default) gathers
-        the candidates of many supports, letters and seeds and the products of the best of them, and
-        keeps, of those that leave a post-selected logical error rate no higher than plain's circuit
-        after as many rounds, the one most worth the shots it discards, by sampled rates; four
-        checks leave about a quarter less post-selected logical error rate than with ``"plain"``
-        (the engine's own pick on the whole support) at the same post-selection rate. It costs
-        seconds where plain takes milliseconds on circuits of a few hundred gates, and about 40 s
-        against plain's 0.6 s for four checks at 100 qubits and 5,000 gates. ``"plain"`` is the fast
-        choice.
-    max_checks : int
-        The most checks ``checks="auto"`` inserts.
+        the candidates of many supports, letters and seeds and the products of the best of them,
+        screens them by the engine's gamma and a short sample, and keeps, of those that leave a
+        post-selected logical error rate no higher than plain's circuit after as many rounds, the
+        one most worth the shots it discards, by a longer sample. ``"plain"`` (the engine's own
+        pick on the whole support) is the fast choice.
+    max_checks : int, optional
+        The most checks the default budget inserts; by default a tenth of the data qubits (rounded
+        up), and at least 4.
     shot_price : float
         How many times better than discarding shots at random a check must catch logical errors
-        for ``checks="auto"`` to keep it.
+        for the default budget to keep it.
+    handed_on : bool
+        Stabilizer mode only. True (default): the output is a state handed on to a later
+        computation, so its stabilizers are read without readout noise in the exported circuit and
+        in every score (the ancillas' readout stays noisy); a flip of the state's final readout
+        belongs to whoever uses it next, and no check could see it. False: the stabilizers are read
+        with the readout noise, as if they were measured here.
+    output_parities : bool
+        Measured mode only. Adds a detector for every parity of the measured outcomes that is fixed
+        in the noiseless circuit (a basis of them), which rejects shots without an ancilla; the
+        search's sampled scores then value a check only for what it catches beyond them.
+    starts : int, optional
+        How many independent searches, with seeds derived from `seed`, the strategy runs; the one
+        whose circuit is worth the most by a fresh sample of the engine's sampler is kept. By default
+        3 for ``"rerank"`` on circuits of up to 100,000 gate-qubits (gates times data qubits), else 1
+        (and 1 for any other strategy).
 
     Returns
     -------
@@ -95,15 +113,15 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     --------
     >>> import stim
     >>> ghz = stim.Circuit("H 0\\nCX 0 1 1 2 2 3\\nM 0 1 2 3")
-    >>> protection = protect(ghz, Noise(depolarizing=1e-2, readout=1e-2), checks=2, seed=7)
+    >>> protection = protect(ghz, Noise(depolarizing=1e-2, readout=1e-2), checks=2, seed=7, strategy="plain")
     >>> len(protection.checks)
     2
     >>> protection.circuit.num_detectors
     2
     """
     parsed = as_circuit(circuit)
-    auto = checks == "auto"
-    count = _check_count("max_checks", max_checks) if auto else _check_count("checks", checks)
+    auto = checks is None or checks == "auto"
+    count = _budget(max_checks, parsed) if auto else _check_count("checks", checks)
     if not (isinstance(shot_price, (int, float)) and not isinstance(shot_price, bool) and shot_price >= 0):
         raise ValueError(f"shot_price must be a number >= 0, got {shot_price!r}")
     if seed is not None and not (isinstance(seed, int) and not isinstance(seed, bool) and 0 <= seed < 2**64):
@@ -113,42 +131,105 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     chosen = _strategy(strategy)
     if metric not in _METRICS:
         raise ValueError(f"metric must be one of {', '.join(map(repr, _METRICS))}, got {metric!r}")
+    for name, flag in (("handed_on", handed_on), ("output_parities", output_parities)):
+        if not isinstance(flag, bool):
+            raise TypeError(f"{name} must be True or False, got {flag!r}")
     models = noise_models(noise)
-    plan = _plan(parsed, count, ancillas, measured, stabilizers)
+    plan = _plan(parsed, count, ancillas, measured, stabilizers, output_parities)
+    if output_parities and plan.readout.measured is None:
+        raise ValueError("output_parities needs measured qubits; this circuit is read in stabilizer mode")
+    scoring = Scoring(models, data_readout=plan.readout.measured is not None or not handed_on,
+                      parities=plan.readout.parities)
+    number_of_starts = _starts(starts, chosen, parsed, plan)
 
     with engine_refusals_as_value_errors():
-        stages, found_checks, stop_reason = _search(parsed, plan, models, _METRICS[metric], count, support,
-                                                    chosen, seed, progress, shot_price if auto else None)
+        searches = [_search(parsed, plan, scoring, _METRICS[metric], count, support, chosen, start_seed, progress,
+                            shot_price if auto else None)
+                    for start_seed in _start_seeds(seed, number_of_starts)]
+        stages, found_checks, stop_reason = _most_worth(searches, scoring, _start_price(chosen), seed)
     noise_text = str(noise) if isinstance(noise, Noise) else f"{len(models)} noise models"
     asked = f"at most {count} (auto)" if auto else str(count)
-    return Protection(stages, found_checks, plan.readout, models, noise_text, asked, stop_reason)
+    return Protection(stages, found_checks, plan.readout, scoring, noise_text, asked, stop_reason)
 
 
-def _search(circuit: Circuit, plan: _Plan, models: list[NoiseModel], metric: Callable[[], PyMetric], checks: int,
+#: Circuits up to this many gate-qubits get several starts of the default strategy.
+_MANY_STARTS_UP_TO = 100_000
+_DEFAULT_STARTS = 3
+_START_SHOTS = 200_000
+
+
+def _budget(max_checks: object, circuit: Circuit) -> int:
+    """The most checks the default budget inserts: `max_checks`, or a tenth of the data qubits (at
+    least 4)."""
+    if max_checks is None:
+        return max(4, math.ceil(circuit.nqubits / 10))
+    return _check_count("max_checks", max_checks)
+
+
+def _starts(starts: object, strategy: Strategy, circuit: Circuit, plan: _Plan) -> int:
+    if starts is not None:
+        if isinstance(starts, bool) or not isinstance(starts, int) or starts < 1:
+            raise ValueError(f"starts must be None or a whole number >= 1, got {starts!r}")
+        return starts
+    if not isinstance(strategy, Rerank):
+        return 1
+    size = len(circuit.gates) * len(plan.data_qubits)
+    return _DEFAULT_STARTS if size <= _MANY_STARTS_UP_TO else 1
+
+
+def _start_seeds(seed: int | None, starts: int) -> list[int | None]:
+    """The first start takes the caller's seed itself, so one start reproduces a single search."""
+    first: list[int | None] = [seed]
+    return first + derived_seeds(seed, starts - 1)
+
+
+def _start_price(strategy: Strategy) -> float:
+    """The shot price that compares the starts: the strategy's own, where it has one."""
+    return float(getattr(strategy, "shot_price", Rerank.shot_price))
+
+
+_Search = tuple[list[Stage], list[Check], str | None]
+
+
+def _most_worth(searches: list[_Search], scoring: Scoring, shot_price: float, seed: int | None) -> _Search:
+    """The search whose final circuit is worth the most against the unprotected one, all sampled on
+    one fresh seed."""
+    if len(searches) == 1:
+        return searches[0]
+    sample_seed = derived_seeds(seed, len(searches) + 1)[-1]
+    before = scoring.rates(searches[0][0][0].picker, _START_SHOTS, sample_seed)
+    worths = [worth(before, scoring.rates(stages[-1].picker, _START_SHOTS, sample_seed), shot_price)
+              for stages, _, _ in searches]
+    return searches[worths.index(max(worths))]
+
+
+def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[], PyMetric], checks: int,
             support: SupportStrategy, strategy: Strategy, seed: int | None, progress: bool,
-            auto_price: float | None) -> tuple[list[Stage], list[Check], str | None]:
+            auto_price: float | None) -> _Search:
     """Commits up to `checks` checks, one per round as the strategy picks it; with `auto_price`,
     only while each is worth its shots."""
     picker = CheckPicker(circuit.gate_list(), plan.readout.nqubits, plan.engine_measured, plan.engine_stabilizers,
                          None, None)
-    _check_rates(circuit, picker, models)
+    _check_rates(circuit, picker, scoring.models)
     stages = [Stage(picker, tuple(circuit.gates))]
     found_checks: list[Check] = []
     is_input = [True] * len(circuit.gates)
-    picker.set_evaluation_data(models, metric(), 0)
+    picker.set_evaluation_data(scoring.engine_models, metric(), 0)
     energy = picker.get_current_energy()
     # Plain's own circuit round by round, which other strategies may hold their rounds to.
     reference: Candidate | None = Candidate(picker, energy) if strategy is not plain else None
     for number, decoder_seed in _rounds(checks, seed, progress):
         ancilla = plan.ancillas[number]
-        round_ = Round(number, ancilla, plan.data_qubits, models, metric, support, decoder_seed, energy)
+        round_ = Round(number, ancilla, plan.data_qubits, scoring, metric, support, decoder_seed, energy)
+        follows_reference = reference is not None and reference.picker is picker
         if reference is not None:
             reference = plain(reference.picker, dataclasses.replace(round_, energy=reference.energy))
-        found = strategy(picker, dataclasses.replace(round_, reference=reference))
+        found = strategy(picker, dataclasses.replace(round_, reference=reference,
+                                                     reference_is_engine_pick=follows_reference))
         if found is None:
             return stages, found_checks, f"no candidate for check {number + 1} lowers the energy below {energy:.6g}"
-        if auto_price is not None and not _worth_its_shots(picker, found.picker, models, auto_price, decoder_seed):
-            return stages, found_checks, (f"checks='auto': check {number + 1} is not worth its shots (shot price "
+        if auto_price is not None and not _worth_its_shots(picker, found.picker, scoring, auto_price, decoder_seed):
+            return stages, found_checks, (f"check {number + 1} is not worth its shots (shot price "
                                           f"{auto_price:g})")
         stages.append(Stage(found.picker, tuple(found.picker.get_circuit())))
         found_checks, is_input = _with_check(found_checks, is_input, stages[-2], stages[-1], ancilla, found.energy)
@@ -159,11 +240,11 @@ def _search(circuit: Circuit, plan: _Plan, models: list[NoiseModel], metric: Cal
 _AUTO_SHOTS = 50_000
 
 
-def _worth_its_shots(before: CheckPicker, after: CheckPicker, models: list[NoiseModel], shot_price: float,
+def _worth_its_shots(before: CheckPicker, after: CheckPicker, scoring: Scoring, shot_price: float,
                      seed: int | None) -> bool:
-    """The rule of checks="auto", on the engine's sampler with one seed for both circuits."""
-    old = sampled_rates(before, models, _AUTO_SHOTS, seed)
-    new = sampled_rates(after, models, _AUTO_SHOTS, seed)
+    """The rule of the default budget, on the engine's sampler with one seed for both circuits."""
+    old = scoring.rates(before, _AUTO_SHOTS, seed)
+    new = scoring.rates(after, _AUTO_SHOTS, seed)
     errors = [math.sqrt(rate * (1 - rate) / max(1.0, accepted * _AUTO_SHOTS)) for accepted, rate in (old, new)]
     significant = new[1] < old[1] - 2 * math.hypot(*errors)
     return significant and worth(old, new, shot_price) > 0
@@ -209,7 +290,7 @@ def _check_count(name: str, value: object) -> int:
 
 
 def _plan(circuit: Circuit, checks: int, ancillas: Sequence[int] | None, measured: Sequence[int] | None,
-          stabilizers: Sequence[str] | None) -> _Plan:
+          stabilizers: Sequence[str] | None, output_parities: bool = False) -> _Plan:
     """Where the checks go and what is read at the end, every choice checked before any work."""
     used = {q for _, qubits in circuit.gates for q in qubits}
     if ancillas is None:
@@ -236,7 +317,8 @@ def _plan(circuit: Circuit, checks: int, ancillas: Sequence[int] | None, measure
                 if qubit not in data_qubits:
                     raise ValueError(f"measured qubit {qubit} is not a data qubit of the circuit "
                                      f"(data qubits are 0..{circuit.nqubits - 1}, less the ancillas)")
-            readout = Readout(nqubits, measured, coords=coords)
+            parities = fixed_parities(gate_circuit(circuit.gates), measured) if output_parities else ()
+            readout = Readout(nqubits, measured, coords=coords, parities=parities)
             return _Plan(readout, ancillas, data_qubits, list(measured), None)
         stabilizers = ["_" * q + "Z" for q in data_qubits]
         preparation = stim.Circuit()

@@ -7,14 +7,15 @@ import math
 from collections.abc import Sequence
 
 import stim
-from _internal_r import CheckPicker, NoiseModel, PyMetric
+from _internal_r import CheckPicker, PyMetric
 
-from . import _core
 from .engine_errors import engine_refusals_as_value_errors
+from .output_parities import fixed_parities
 from .sampling import Rates, sample
+from .scoring import Scoring
 from .seeds import derived_seeds
 from .stim_circuits import Gate
-from .stim_export import Readout, read_order, to_stim_circuit
+from .stim_export import Readout, gate_circuit, read_order, to_stim_circuit
 
 
 
@@ -54,8 +55,11 @@ class Estimate:
     """Sampled rates of the unprotected and the protected circuit.
 
     ``unprotected`` and ``protected`` are stim's counts on `Protection.noisy_circuit()` and its
-    unprotected twin; ``ours_*`` the engine's own sampler on the same noise; ``gamma_*`` the engine's
-    gamma. Every rate has a binomial standard error (`Rates`).
+    unprotected twin, without a detector; ``parities_only`` (measured mode; None in stabilizer mode)
+    stim's counts on the unprotected circuit post-selected on every parity of its measured outcomes
+    that is fixed in the noiseless circuit: what discarding shots costs with no ancilla at all.
+    ``ours_*`` are the engine's own sampler on the same noise; ``gamma_*`` the engine's gamma. Every
+    rate has a binomial standard error (`Rates`).
     """
 
     shots: int
@@ -65,13 +69,16 @@ class Estimate:
     ours_protected: Rates
     gamma_unprotected: float
     gamma_protected: float
+    parities_only: Rates | None = None
 
     def __str__(self) -> str:
         rows = [("stim, unprotected", self.unprotected), ("stim, protected", self.protected),
                 ("ours, unprotected", self.ours_unprotected), ("ours, protected", self.ours_protected)]
-        lines = [f"{'':18} {'post-selection':>22} {'logical error rate':>24}"]
+        if self.parities_only is not None:
+            rows.insert(1, ("stim, parities only", self.parities_only))
+        lines = [f"{'':20} {'post-selection':>22} {'logical error rate':>24}"]
         for name, rates in rows:
-            lines.append(f"{name:18} {_with_error(rates.post_selection_rate, rates.post_selection_error):>22} "
+            lines.append(f"{name:20} {_with_error(rates.post_selection_rate, rates.post_selection_error):>22} "
                          f"{_with_error(rates.logical_error_rate, rates.logical_error_error):>24}")
         lines.append(f"gamma: {self.gamma_unprotected:.6g} unprotected, {self.gamma_protected:.6g} protected"
                      f" ({self.shots} shots)")
@@ -103,12 +110,13 @@ class Protection:
         The engine's noise models the checks were chosen for.
     """
 
-    def __init__(self, stages: Sequence[Stage], checks: Sequence[Check], readout: Readout,
-                 noise_models: Sequence[NoiseModel], noise_text: str, asked: str, stop_reason: str | None):
+    def __init__(self, stages: Sequence[Stage], checks: Sequence[Check], readout: Readout, scoring: Scoring,
+                 noise_text: str, asked: str, stop_reason: str | None):
         self._stages = tuple(stages)
         self.checks = tuple(checks)
         self._readout = readout
-        self.noise_models = list(noise_models)
+        self._scoring = scoring
+        self.noise_models = list(scoring.models)
         self._noise_text = noise_text
         self._asked = asked
         self.stop_reason = stop_reason
@@ -130,16 +138,23 @@ class Protection:
         return tuple(read_order(self._readout, [(check.ancilla, check.virtual_zs) for check in self.checks]))
 
     @property
+    def handed_on(self) -> bool:
+        """Whether the output is a state handed on: its stabilizers are read without readout noise."""
+        return not self._scoring.data_readout
+
+    @property
     def circuit(self) -> stim.Circuit:
         """The protected circuit: the input's gates with every check's gadget, each ancilla measured,
-        one `DETECTOR` per check and one `OBSERVABLE_INCLUDE` per logical bit. Noiseless, every
-        detector is deterministic and zero."""
+        one `DETECTOR` per check (then one per output parity, with ``output_parities``) and one
+        `OBSERVABLE_INCLUDE` per logical bit. Noiseless, every detector is deterministic, and every
+        check's is zero."""
         return self._stim_circuit(len(self.checks), noisy=False).copy()
 
     def noisy_circuit(self, checks: int | None = None) -> stim.Circuit:
         """`circuit` with the noise written as stim instructions: every error generator of the
         engine's noise models becomes an independent `E` with probability (1 - exp(-2 rate)) / 2, so
-        stim samples exactly the error distribution the engine models.
+        stim samples exactly the error distribution the engine models. For a state handed on
+        (`handed_on`) the readout noise flips the ancillas' readouts only.
 
         checks: keep only the first this many checks (all by default; 0 gives the unprotected
         circuit with its observables)."""
@@ -154,7 +169,7 @@ class Protection:
         key = (nchecks, noisy)
         if key not in self._circuits:
             stage = self._stages[nchecks]
-            generators = _core.error_generators(stage.picker, self.noise_models) if noisy else ()
+            generators = self._scoring.generators(stage.picker) if noisy else ()
             checks = [(check.ancilla, check.virtual_zs) for check in self.checks[:nchecks]]
             self._circuits[key] = to_stim_circuit(stage.gates, self._readout, checks, generators)
         return self._circuits[key]
@@ -168,32 +183,49 @@ class Protection:
         """
         if isinstance(shots, bool) or not isinstance(shots, int) or not 0 < shots < 2**31:
             raise ValueError(f"shots must be a whole number in [1, 2^31), got {shots!r}")
-        seeds = derived_seeds(seed, 4)
+        seeds = derived_seeds(seed, 5)
         first, last = self._stages[0], self._stages[-1]
+        unprotected = dataclasses.replace(self._readout, parities=())
+        bare = to_stim_circuit(first.gates, unprotected, [], self._scoring.generators(first.picker))
         return Estimate(
             shots=shots,
-            unprotected=sample(self._stim_circuit(0, noisy=True), shots, seeds[0]),
+            unprotected=sample(bare, shots, seeds[0]),
             protected=sample(self._stim_circuit(len(self.checks), noisy=True), shots, seeds[1]),
-            ours_unprotected=self._our_rates(first, shots, seeds[2]),
-            ours_protected=self._our_rates(last, shots, seeds[3]),
+            ours_unprotected=self._our_rates(first, dataclasses.replace(self._scoring, parities=()), shots, seeds[2]),
+            ours_protected=self._our_rates(last, self._scoring, shots, seeds[3]),
             gamma_unprotected=self._gamma(first),
             gamma_protected=self._gamma(last),
+            parities_only=self._parities_only(bare, shots, seeds[4]),
         )
 
-    def _our_rates(self, stage: Stage, shots: int, seed: int | None) -> Rates:
-        post_selection, logical = _core.sample_post_selection(stage.picker, self.noise_models, shots, seed)
+    def _parities_only(self, bare: stim.Circuit, shots: int, seed: int | None) -> Rates | None:
+        """stim's rates of the unprotected circuit post-selected on its fixed output parities."""
+        if self._readout.measured is None:
+            return None
+        first = self._stages[0]
+        parities = self._readout.parities or fixed_parities(gate_circuit(first.gates), self._readout.measured)
+        readout = dataclasses.replace(self._readout, parities=parities)
+        return sample(to_stim_circuit(first.gates, readout, [], self._scoring.generators(first.picker)), shots, seed)
+
+    @staticmethod
+    def _our_rates(stage: Stage, scoring: Scoring, shots: int, seed: int | None) -> Rates:
+        post_selection, logical = scoring.rates(stage.picker, shots, seed)
         accepted = round(post_selection * shots)
         return Rates(shots, accepted, round(logical * accepted) if accepted else 0)
 
     def _gamma(self, stage: Stage) -> float:
         picker = stage.picker.copy()
         with engine_refusals_as_value_errors():
-            picker.set_evaluation_data(self.noise_models, PyMetric.gamma(), 0)
+            picker.set_evaluation_data(self._scoring.engine_models, PyMetric.gamma(), 0)
             return picker.get_current_energy()
 
     def __str__(self) -> str:
-        mode = (f"measured mode, {len(self._readout.measured)} measured qubits" if self._readout.measured is not None
-                else f"stabilizer mode, {len(self._readout.stabilizers)} stabilizers")
+        if self._readout.measured is not None:
+            parities = f", {len(self._readout.parities)} output parities" if self._readout.parities else ""
+            mode = f"measured mode, {len(self._readout.measured)} measured qubits{parities}"
+        else:
+            read = "handed on, read without readout noise" if self.handed_on else "read with readout noise"
+            mode = f"stabilizer mode, {len(self._readout.stabilizers)} stabilizers, {read}"
         lines = [f"{len(self.checks)} of {self._asked} checks ({mode}; noise: {self._noise_text})"]
         if self.checks:
             lines.append(f"{'check':>5} {'ancilla':>7} {'energy':>12}  {'virtual Zs':<16} letters (Pauli, qubit @ input gate)")

@@ -96,12 +96,21 @@ def _page(protection: Protection, rates: list[Rates], png: bytes, title: str) ->
 <div id="plot"><img alt="post-selection rate and logical error rate against the number of checks"
  src="data:image/png;base64,{base64.b64encode(png).decode()}"></div>
 {_rates_table(rates)}
+{_readout_note(protection)}
 <h2>The protected circuit</h2>
 <p class="note">stim's timeline: each check's ancilla is put in |+&gt;, controls its letters and is
 measured at the end; its detector compares that outcome with its virtual Zs.</p>
 <div id="diagram">{diagram}</div>
 </body></html>
 """
+
+
+def _readout_note(protection: Protection) -> str:
+    if not protection.handed_on:
+        return ""
+    return ('<p class="note" id="handed-on">The output is a state handed on to a later computation: its '
+            "stabilizers are read without readout noise here, and only the ancillas' readout is noisy; a flip of "
+            "the state's final readout belongs to whoever uses it next.</p>")
 
 
 def _natural_size(svg: str) -> str:

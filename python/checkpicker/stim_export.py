@@ -38,7 +38,8 @@ class Readout:
     None in stabilizer mode. stabilizers: in stabilizer mode, stabilizers of the input state whose
     images at the output are the logical bits. preparation: gates that make the input state from
     |0...0> (empty when it is |0...0>); they are noiseless and not part of the protected circuit.
-    coords: QUBIT_COORDS to write first.
+    coords: QUBIT_COORDS to write first. parities: in measured mode, the parities of measured
+    qubits (fixed in the noiseless circuit) that get a detector each after the checks' detectors.
     """
 
     nqubits: int
@@ -46,6 +47,7 @@ class Readout:
     stabilizers: tuple[stim.PauliString, ...] = ()
     preparation: stim.Circuit = dataclasses.field(default_factory=stim.Circuit)
     coords: tuple[tuple[int, Sequence[float]], ...] = ()
+    parities: tuple[tuple[int, ...], ...] = ()
 
 
 def _gate_line(gate: Gate) -> str:
@@ -131,11 +133,12 @@ def read_order(readout: Readout, checks: Sequence[tuple[int, Sequence[int]]]) ->
 
 
 def to_stim_circuit(gates: Sequence[Gate], readout: Readout, checks: Sequence[tuple[int, Sequence[int]]],
-                    generators: Sequence[Generator] = ()) -> stim.Circuit:
+                    generators: Sequence[Generator] = (), parities: bool = True) -> stim.Circuit:
     """The stim circuit of our gates with their checks, logical observables and noise.
 
-    checks: (ancilla, virtual Zs) per check, in commit order. The circuit is written as text and
-    parsed once: stim appends instruction by instruction far more slowly.
+    checks: (ancilla, virtual Zs) per check, in commit order. parities: whether the readout's output
+    parities get their detectors. The circuit is written as text and parsed once: stim appends
+    instruction by instruction far more slowly.
     """
     body = noisy_gate_lines(gates, readout.nqubits, generators, readout.coords, readout.preparation)
 
@@ -157,6 +160,8 @@ def to_stim_circuit(gates: Sequence[Gate], readout: Readout, checks: Sequence[tu
     if read:
         tail.append("M " + " ".join(f"!{q}" if q in inverted else str(q) for q in read))
     tail += ["DETECTOR " + " ".join(f"rec[{record}]" for record in records) for records in detectors]
+    # Their noiseless parity may be 1: stim's samplers report a detector's flips from its noiseless value.
+    tail += ["DETECTOR " + " ".join(f"rec[{offset[q]}]" for q in parity) for parity in readout.parities if parities]
     for qubit in readout.measured or ():
         tail.append(f"OBSERVABLE_INCLUDE({len(observables)}) rec[{offset[qubit]}]")
         observables.append(tail[-1])

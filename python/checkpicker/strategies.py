@@ -26,14 +26,21 @@ from typing import Protocol
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 
 from . import _core
+from .scoring import SampledRates, Scoring
 from .seeds import derived_seeds
 from .supports import SupportStrategy, Wire, letter_codes
+
+
+#: A check as (wire, letter code) pairs, letter codes 1 (X), 2 (Y), 3 (Z).
+CheckEntries = tuple[tuple[Wire, int], ...]
 
 
 @dataclasses.dataclass(frozen=True)
 class Candidate:
     picker: CheckPicker
     energy: float
+    # The committed check, where the search that found it knows it (the engine's own pick does not).
+    check: CheckEntries | None = None
 
 
 @dataclasses.dataclass(frozen=True)
@@ -43,7 +50,7 @@ class Round:
     number: int
     ancilla: int
     data_qubits: tuple[int, ...]
-    noise_models: list[NoiseModel]
+    scoring: Scoring
     metric: Callable[[], PyMetric]
     support: SupportStrategy
     seed: int | None
@@ -52,6 +59,14 @@ class Round:
     # What the plain strategy reaches after this round from the same start, which a strategy may hold
     # its rounds to (None once plain finds no check, and when the strategy is plain itself).
     reference: Candidate | None = None
+    # Whether the reference is plain's pick from this very circuit (every round so far followed
+    # plain), so that a strategy need not search for it again.
+    reference_is_engine_pick: bool = False
+
+    @property
+    def noise_models(self) -> list[NoiseModel]:
+        """The noise models the engine's metric scores under."""
+        return self.scoring.engine_models
 
 
 class Strategy(Protocol):
@@ -77,10 +92,12 @@ def plain(picker: CheckPicker, round_: Round) -> Candidate | None:
     return candidate if candidate and candidate.energy < round_.energy else None
 
 
-Check = list[tuple[Wire, int]]
-# (post-selection rate, post-selected logical error rate) as the engine's sampler measures them.
-SampledRates = tuple[float, float]
-Scored = tuple[SampledRates, Candidate]
+@dataclasses.dataclass(frozen=True)
+class Scored:
+    """A candidate with the rates the engine's sampler gives it."""
+
+    rates: SampledRates
+    candidate: Candidate
 
 
 @dataclasses.dataclass(frozen=True)
@@ -91,81 +108,106 @@ class Rerank:
 
     The searches cover the whole support, `windows` windows of it in time, `blocks` blocks of
     neighbouring data qubits and the support's ends (each data qubit's first wire in it, its last,
-    and both), each with the support's letters and with the letters `alone`, each with `seeds` seeds.
-    The decoder proposes light checks; the pairwise products of the `products` candidates that remove
-    the most are heavier ones, which gather more virtual Zs and so catch more readout errors.
+    and both), each with the support's letters and with the letters `alone`, each with `seeds` seeds
+    while the support has at most `seeded_wires` wires (once beyond, where the decoder's cost grows
+    with the support). The decoder proposes light checks; the pairwise products of the `products`
+    candidates that remove the most are heavier ones, which gather more virtual Zs and so catch more
+    readout errors.
 
-    Every candidate is sampled with `shots` shots on one seed. Those whose post-selected logical
-    error rate is no higher than that of the round's reference (plain's circuit after as many
-    rounds) are screened in; the `finalists` of them worth the most, and the engine's own pick, are
-    sampled again with `confirm_shots` shots on a fresh seed, and of those still no worse than the
-    reference the one worth the most is kept (the one with the lowest rate when none is). Holding
-    every round to plain's keeps the result no worse than plain's while leaving room to spend fewer
-    shots where a round is ahead; the fresh sample guards against the winner's curse, as a candidate
-    picked from hundreds for its estimate is mostly one whose estimate came out too good.
-
-    Measured on the suite of benchmarks/protection.py (stim's rates on the protected circuits), four
-    checks leave 27% less post-selected logical error rate than "plain" does on average, at the same
-    mean post-selection rate. It takes seconds where plain takes milliseconds on circuits of a few
-    hundred gates, and about 40 s against 0.6 s for four checks at 100 qubits and 5,000 gates.
+    Screening is cheap: the engine's pick and each search's `per_search` candidates of lowest energy
+    (the engine's exact gamma, already known) are sampled with `shots` shots on one seed, and so are
+    the products. Those whose post-selected logical error rate is no higher than that of the round's
+    reference (plain's circuit after as many rounds) are screened in; the `finalists` of them worth
+    the most, and the engine's own pick, are sampled again with `confirm_shots` shots on a fresh
+    seed, and of those still no worse than the reference the one worth the most is kept (the one
+    with the lowest rate when none is). Holding every round to plain's keeps the result no worse
+    than plain's while leaving room to spend fewer shots where a round is ahead; the fresh sample
+    guards against the winner's curse, as a candidate picked from many for its estimate is mostly
+    one whose estimate came out too good.
     """
 
     seeds: int = 3
+    seeded_wires: int = 1_000
     windows: int = 4
     blocks: int = 3
     # Z letters see only the errors that flip a Z measurement, which are what measured qubits report.
     alone: str = "Z"
+    per_search: int = 3
     products: int = 6
-    shots: int = 100_000
-    finalists: int = 10
-    confirm_shots: int = 400_000
+    shots: int = 20_000
+    finalists: int = 6
+    confirm_shots: int = 200_000
     shot_price: float = 16.0
 
     def __call__(self, picker: CheckPicker, round_: Round) -> Candidate | None:
         searches = self._searches(picker, round_)
-        seeds = derived_seeds(round_.seed, self.seeds * len(searches) + 2)
-        engine_pick = plain(picker, round_)
+        seeds = derived_seeds(round_.seed, sum(repeats for _, _, repeats in searches) + 2)
+        engine_pick = round_.reference if round_.reference_is_engine_pick else plain(picker, round_)
         pool = _Pool(round_.energy)
-        if engine_pick is not None:
-            pool.add(engine_pick, None)  # first, so no copy of it from a search stands in for it
-        for index, (support, letters) in enumerate(searches):
-            for repeat in range(self.seeds):
-                picker.set_support(support, letter_codes(letters), seed=seeds[index * self.seeds + repeat])
+        screened = [engine_pick] if engine_pick is not None else []
+        search_seeds = iter(seeds[:-2])
+        for support, letters, repeats in searches:
+            for _ in range(repeats):
+                picker.set_support(support, letter_codes(letters), seed=next(search_seeds))
                 picker.set_evaluation_data(round_.noise_models, round_.metric(), round_.ancilla)
-                for committed, energy, check in _core.candidate_checks(picker):
-                    pool.add(Candidate(committed, energy), check)
-        if not pool.candidates:
+                found = [Candidate(committed, energy, tuple(((wire[0], wire[1]), code) for wire, code in check))
+                         for committed, energy, check in _core.candidate_checks(picker)]
+                screened += sorted(filter(pool.add, found), key=lambda c: c.energy)[:self.per_search]
+        if not screened:
             return None
         screen = _Judge(picker, round_, self.shots, seeds[-2])
-        ranked = sorted(screen.scored(pool.candidates), key=lambda item: -removed(screen.before, item[0]))
-        top = [pool.checks[id(c)] for _, c in ranked if id(c) in pool.checks][:self.products]
-        products = [Candidate(*_core.commit_product(picker, [a, b])) for i, a in enumerate(top) for b in top[i + 1:]]
-        ranked += screen.scored([c for c in products if pool.add(c, None)])
-        finalists = [c for _, c in self._finalists(screen, ranked)]
+        ranked = screen.scored(screened)
+        best = sorted(ranked, key=lambda item: -removed(screen.before, item.rates))
+        top = [item.candidate for item in best if item.candidate.check is not None][:self.products]
+        ranked += screen.scored([product for product in _products(picker, top) if pool.add(product)])
+        finalists = [item.candidate for item in self._finalists(screen, ranked)]
         if engine_pick is not None and all(c is not engine_pick for c in finalists):
             finalists.append(engine_pick)
         confirm = _Judge(picker, round_, self.confirm_shots, seeds[-1])
         rejudged = confirm.scored(finalists)
         passing = confirm.no_worse_than_reference(rejudged)
         if not passing:
-            return min(rejudged, key=lambda item: (item[0][1], item[1].energy))[1]
-        return max(passing, key=lambda item: (confirm.worth(item[0], self.shot_price), -item[1].energy))[1]
+            return min(rejudged, key=lambda item: (item.rates[1], item.candidate.energy)).candidate
+        return max(passing, key=lambda item: (confirm.worth(item.rates, self.shot_price),
+                                              -item.candidate.energy)).candidate
 
-    def _searches(self, picker: CheckPicker, round_: Round) -> list[tuple[list[Wire], str]]:
-        """(support, letters) of every search."""
+    def _searches(self, picker: CheckPicker, round_: Round) -> list[tuple[list[Wire], str, int]]:
+        """(support, letters, seeds) of every search."""
         wires, letters = round_.support(picker, round_.data_qubits)
         supports = [list(wires)] + time_windows(wires, self.windows)
         supports += qubit_blocks(picker, round_.data_qubits, self.blocks) + end_wires(picker, round_.data_qubits, wires)
         letter_sets = [letters] + ([self.alone] if set(self.alone) < set(letters) else [])
-        return [(support, chosen) for support in supports for chosen in letter_sets]
+        return [(support, chosen, self.seeds if len(support) <= self.seeded_wires else 1)
+                for support in supports for chosen in letter_sets]
 
     def _finalists(self, screen: _Judge, ranked: list[Scored]) -> list[Scored]:
         """The candidates worth the most of those no worse than the reference; the lowest rates when
         none is."""
         screened = screen.no_worse_than_reference(ranked)
         if not screened:
-            return sorted(ranked, key=lambda item: item[0][1])[:self.finalists]
-        return sorted(screened, key=lambda item: (-screen.worth(item[0], self.shot_price), item[1].energy))[:self.finalists]
+            return sorted(ranked, key=lambda item: item.rates[1])[:self.finalists]
+        return sorted(screened, key=lambda item: (-screen.worth(item.rates, self.shot_price),
+                                                  item.candidate.energy))[:self.finalists]
+
+
+def _products(picker: CheckPicker, checks: Sequence[Candidate]) -> list[Candidate]:
+    """The pairwise products of the candidates' checks, committed on the picker's circuit."""
+    products = []
+    for index, first in enumerate(checks):
+        for second in checks[index + 1:]:
+            assert first.check is not None and second.check is not None
+            committed, energy = _core.commit_product(picker, [list(first.check), list(second.check)])
+            products.append(Candidate(committed, energy, product_entries(first.check, second.check)))
+    return products
+
+
+def product_entries(first: CheckEntries, second: CheckEntries) -> CheckEntries:
+    """The product of two checks, letter by letter (the codes 1, 2, 3 of X, Y, Z multiply by exclusive
+    or), identities dropped, ordered by wire."""
+    letters: dict[Wire, int] = dict(first)
+    for wire, code in second:
+        letters[wire] = letters.get(wire, 0) ^ code
+    return tuple(sorted((wire, code) for wire, code in letters.items() if code))
 
 
 class _Judge:
@@ -173,56 +215,43 @@ class _Judge:
     of the round's reference."""
 
     def __init__(self, picker: CheckPicker, round_: Round, shots: int, seed: int | None) -> None:
-        self.noise_models, self.shots, self.seed = round_.noise_models, shots, seed
+        self.scoring, self.shots, self.seed = round_.scoring, shots, seed
         self.before = self.rates(picker)
         self.reference = self.rates(round_.reference.picker) if round_.reference else None
 
     def rates(self, picker: CheckPicker) -> SampledRates:
-        return sampled_rates(picker, self.noise_models, self.shots, self.seed)
+        return self.scoring.rates(picker, self.shots, self.seed)
 
     def scored(self, candidates: list[Candidate]) -> list[Scored]:
-        return [(self.rates(c.picker), c) for c in candidates]
+        return [Scored(self.rates(c.picker), c) for c in candidates]
 
     def no_worse_than_reference(self, scored: list[Scored]) -> list[Scored]:
         """Those whose post-selected logical error rate is no higher than the reference's (all of
         them without a reference)."""
-        return [item for item in scored if self.reference is None or item[0][1] <= self.reference[1]]
+        return [item for item in scored if self.reference is None or item.rates[1] <= self.reference[1]]
 
     def worth(self, after: SampledRates, shot_price: float) -> float:
         return worth(self.before, after, shot_price)
 
 
 class _Pool:
-    """The candidates that lower the energy, each once (two with the same gates are the same check),
-    with the check that each search candidate commits."""
+    """Which checks a round has seen: two candidates with the same check are the same, and a candidate
+    must lower the energy."""
 
     def __init__(self, energy: float) -> None:
         self.energy = energy
-        self.candidates: list[Candidate] = []
-        self.checks: dict[int, Check] = {}
-        self._gates: set[tuple[tuple[str, tuple[int, ...]], ...]] = set()
+        self._checks: set[CheckEntries] = set()
 
-    def add(self, candidate: Candidate, check: Check | None) -> bool:
-        """Whether the candidate joined."""
-        gates = committed_gates(candidate.picker)
-        if not candidate.energy < self.energy or gates in self._gates:
+    def add(self, candidate: Candidate) -> bool:
+        """Whether the candidate is new and lowers the energy."""
+        if not candidate.energy < self.energy:
             return False
-        self._gates.add(gates)
-        self.candidates.append(candidate)
-        if check is not None:
-            self.checks[id(candidate)] = check
+        if candidate.check is not None:
+            key = tuple(sorted(candidate.check))
+            if key in self._checks:
+                return False
+            self._checks.add(key)
         return True
-
-
-def committed_gates(picker: CheckPicker) -> tuple[tuple[str, tuple[int, ...]], ...]:
-    """The picker's circuit, hashable: two candidates with the same gates are the same check."""
-    return tuple((name, tuple(qubits)) for name, qubits in picker.get_circuit())
-
-
-def sampled_rates(picker: CheckPicker, noise_models: list[NoiseModel], shots: int,
-                  seed: int | None) -> SampledRates:
-    """(post-selection rate, post-selected logical error rate) by the engine's sampler."""
-    return _core.sample_post_selection(picker, noise_models, shots, seed)
 
 
 def removed(before: SampledRates, after: SampledRates) -> float:

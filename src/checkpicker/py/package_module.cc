@@ -2,10 +2,15 @@
 // the fixed boundary of _internal_r: the error generators of a picker's circuit, the post-selection
 // rate that the logical error rate sampler computes, and the decoder's candidate checks and their
 // products, committed, for the search strategies.
+#include <algorithm>
 #include <memory>
+#include <variant>
 
 #include "checkpicker/circuit/wire_queries.h"
 #include "checkpicker/evaluation/check_coverage.h"
+#include "checkpicker/evaluation/shot_sampler.h"
+#include "checkpicker/noise/error_generators.h"
+#include "checkpicker/pauli/check_operators.h"
 #include "checkpicker/py/classes.h"
 #include "checkpicker/py/method.h"
 #include "checkpicker/py/wire_conversion.h"
@@ -81,37 +86,139 @@ std::vector<UNoiseModel> internal_noise_models(const std::vector<InternalValue<N
 // A Pauli as (wire, letter code) pairs: an error generator's, or a check's.
 using PauliEntries = std::vector<std::pair<Wire, uint8_t>>;
 
+// The models with readout noise and without it. A state handed on is not read here: its qubits'
+// final flips belong to whoever uses it next, and only the checks' ancillas keep their readout noise.
+struct SplitReadout {
+    std::vector<UNoiseModel> others;
+    std::vector<double> readout_rates;
+};
+
+SplitReadout split_readout(std::vector<UNoiseModel> models) {
+    SplitReadout split;
+    for (UNoiseModel &model : models) {
+        if (const Readout *readout = std::get_if<Readout>(&model.model)) {
+            split.readout_rates.push_back(readout_rate(*readout));
+        } else {
+            split.others.push_back(std::move(model));
+        }
+    }
+    return split;
+}
+
+// The noise the package scores a picker's circuit under: every model as the engine expands it, or,
+// without data readout, readout errors on the checks' ancillas alone.
+struct ScoredNoise {
+    std::vector<UNoiseModel> models;
+    // The readout rates applied to the ancillas alone (empty when the models carry readout).
+    std::vector<double> ancilla_readout_rates;
+
+    ScoredNoise(const std::vector<InternalValue<NoiseModel>> &noise_models, bool data_readout)
+        : models(internal_noise_models(noise_models)) {
+        if (!data_readout) {
+            SplitReadout split = split_readout(std::move(models));
+            models = std::move(split.others);
+            ancilla_readout_rates = std::move(split.readout_rates);
+        }
+    }
+};
+
 PyObject *error_generators(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
-    static const Signature signature{"error_generators", {"picker", "noise_models"}};
-    return static_method(signature, args, nargs, kwnames,
-                         [](InternalValue<CheckPicker> picker, std::vector<InternalValue<NoiseModel>> noise_models) {
-                             const std::vector<UNoiseModel> models = internal_noise_models(noise_models);
-                             const Coverage coverage(picker.value().circuit, models);
-                             std::vector<std::pair<PauliEntries, double>> generators;
-                             const std::vector<ErrorGenerator> expanded = engine_refusals_as_value_errors(
-                                 [&] { return without_gil([&] { return coverage.get_generator_errors(); }); });
-                             for (const ErrorGenerator &generator : expanded) {
-                                 PauliEntries entries(generator.pauli.begin(), generator.pauli.end());
-                                 generators.emplace_back(std::move(entries), generator.rate);
-                             }
-                             return generators;
-                         });
+    static const Signature signature{"error_generators", {"picker", "noise_models", "data_readout"}, 2};
+    return static_method(
+        signature, args, nargs, kwnames,
+        [](InternalValue<CheckPicker> picker, std::vector<InternalValue<NoiseModel>> noise_models,
+           std::optional<bool> data_readout) {
+            const CheckPicker &value = picker.value();
+            const ScoredNoise noise(noise_models, data_readout.value_or(true));
+            const Coverage coverage(value.circuit, noise.models);
+            std::vector<std::pair<PauliEntries, double>> generators;
+            const std::vector<ErrorGenerator> expanded = engine_refusals_as_value_errors(
+                [&] { return without_gil([&] { return coverage.get_generator_errors(); }); });
+            for (const ErrorGenerator &generator : expanded) {
+                PauliEntries entries(generator.pauli.begin(), generator.pauli.end());
+                generators.emplace_back(std::move(entries), generator.rate);
+            }
+            for (double rate : noise.ancilla_readout_rates) {
+                for (uint64_t ancilla : value.check_qubits) {
+                    generators.push_back({PauliEntries{{get_last_wire(value.circuit, ancilla), 1}}, rate});
+                }
+            }
+            return generators;
+        });
+}
+
+// The flip masks with one more generator per ancilla and rate: an X on the ancilla's last wire, which
+// flips its own check (check i is the i-th ancilla's) and nothing else.
+FlipMasks with_ancilla_readout(const FlipMasks &masks, const std::vector<double> &rates, size_t ancillas) {
+    FlipMasks result(masks.size() + rates.size() * ancillas, masks.check_words(), masks.logical_words(), false);
+    for (size_t g = 0; g < masks.size(); ++g) {
+        result.set(g, masks.rate(g), masks.check_flips(g).data(), nullptr, masks.logical_flips(g).data());
+    }
+    std::vector<uint64_t> check_flips(masks.check_words());
+    const std::vector<uint64_t> no_logical_flip(masks.logical_words());
+    size_t next = masks.size();
+    for (double rate : rates) {
+        for (size_t check = 0; check < ancillas; ++check) {
+            std::fill(check_flips.begin(), check_flips.end(), 0);
+            check_flips[check / 64] = uint64_t{1} << (check % 64);
+            result.set(next++, rate, check_flips.data(), nullptr, no_logical_flip.data());
+        }
+    }
+    return result;
 }
 
 PyObject *sample_post_selection(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
-    static const Signature signature{"sample_post_selection", {"picker", "noise_models", "nshots", "seed"}, 3};
-    return static_method(signature, args, nargs, kwnames,
-                         [](InternalValue<CheckPicker> picker, std::vector<InternalValue<NoiseModel>> noise_models,
-                            uint64_t nshots, std::optional<uint64_t> seed) {
-                             const CheckPicker &value = picker.value();
-                             const std::vector<UNoiseModel> models = internal_noise_models(noise_models);
-                             Coverage coverage(value.circuit, models);
-                             coverage.set_check_cumulants(value.check_qubits, value.virtual_zs);
-                             coverage.set_logical_cumulants(value.stabilizer_group.rows, value.measured_qubits);
-                             return engine_refusals_as_value_errors([&] {
-                                 return without_gil([&] { return coverage.approximate_psr_ler(nshots, seed); });
-                             });
-                         });
+    static const Signature signature{
+        "sample_post_selection", {"picker", "noise_models", "nshots", "seed", "data_readout", "parities"}, 3};
+    return static_method(
+        signature, args, nargs, kwnames,
+        [](InternalValue<CheckPicker> picker, std::vector<InternalValue<NoiseModel>> noise_models, uint64_t nshots,
+           std::optional<uint64_t> seed, std::optional<bool> data_readout,
+           std::optional<std::vector<QubitList>> parities) {
+            const CheckPicker &value = picker.value();
+            const ScoredNoise noise(noise_models, data_readout.value_or(true));
+            Coverage coverage(value.circuit, noise.models);
+            coverage.set_check_cumulants(value.check_qubits, value.virtual_zs);
+            if (parities) {
+                // A parity of final Z outcomes is a check read on its first qubit with the others as
+                // virtual Zs.
+                QubitList firsts;
+                QubitLists rests;
+                for (const QubitList &parity : *parities) {
+                    if (parity.empty()) {
+                        raise(PyExc_ValueError, "a parity must name at least one measured qubit");
+                    }
+                    firsts.push_back(parity.front());
+                    rests.emplace_back(parity.begin() + 1, parity.end());
+                }
+                engine_refusals_as_value_errors([&] { coverage.set_check_cumulants(firsts, rests); });
+            }
+            coverage.set_logical_cumulants(value.stabilizer_group.rows, value.measured_qubits);
+            return engine_refusals_as_value_errors([&] {
+                return without_gil([&] {
+                    if (noise.ancilla_readout_rates.empty()) {
+                        return coverage.approximate_psr_ler(nshots, seed);
+                    }
+                    const FlipMasks masks = with_ancilla_readout(coverage.flip_masks(), noise.ancilla_readout_rates,
+                                                                 value.check_qubits.size());
+                    return checkpicker::sample_post_selection(masks, nshots, seed);
+                });
+            });
+        });
+}
+
+// Which of the noise models are readout noise: a state handed on is scored without them where only
+// the engine's metric sees the noise (an ancilla's readout flips its check alone, which gamma never
+// counts).
+PyObject *is_readout(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"is_readout", {"noise_models"}};
+    return static_method(signature, args, nargs, kwnames, [](std::vector<InternalValue<NoiseModel>> noise_models) {
+        std::vector<bool> readout;
+        for (const InternalValue<NoiseModel> &model : noise_models) {
+            readout.push_back(std::holds_alternative<Readout>(model.value()));
+        }
+        return readout;
+    });
 }
 
 // A new object of _internal_r's class holding `value` (same layout: see InternalValue).
@@ -199,15 +306,20 @@ constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;
 
 PyMethodDef functions[] = {
     {"error_generators", as_method(error_generators), fastcall,
-     "error_generators(picker, noise_models)\n--\n\n"
+     "error_generators(picker, noise_models, data_readout=True)\n--\n\n"
      "The error generators of the noise models on the picker's circuit, in model order: a list of\n"
      "(entries, rate), entries being ((gate, position), letter) pairs on the wires of that circuit\n"
-     "(gate -1 names a qubit's input wire) and the error acting with probability (1 - exp(-2 rate)) / 2."},
+     "(gate -1 names a qubit's input wire) and the error acting with probability (1 - exp(-2 rate)) / 2.\n"
+     "With data_readout false, readout noise flips only the checks' ancillas, whose generators come last."},
     {"sample_post_selection", as_method(sample_post_selection), fastcall,
-     "sample_post_selection(picker, noise_models, nshots, seed=None)\n--\n\n"
+     "sample_post_selection(picker, noise_models, nshots, seed=None, data_readout=True, parities=None)\n--\n\n"
      "Samples nshots shots of the picker's circuit under the noise models and returns\n"
      "(post-selection rate, logical error rate among the accepted shots). A seed makes the draw\n"
-     "reproducible whatever the number of threads."},
+     "reproducible whatever the number of threads. With data_readout false, readout noise flips only\n"
+     "the checks' ancillas. parities: lists of measured qubits whose final Z parity also rejects a shot."},
+    {"is_readout", as_method(is_readout), fastcall,
+     "is_readout(noise_models)\n--\n\n"
+     "Whether each noise model is readout noise, in order."},
     {"candidate_checks", as_method(candidate_checks), fastcall,
      "candidate_checks(picker)\n--\n\n"
      "Every candidate check the picker's decoder proposes on its support, each committed with the\n"
