@@ -2,7 +2,8 @@
 
 Run against an installed package (`pip install .`):
 
-    python3 benchmarks/bench_protect.py [--qubits 100] [--gates 5000] [--checks 4] [--shots 100000]
+    python3 benchmarks/bench_protect.py [--qubits 100] [--gates 5000] [--checks 4|auto] [--shots 100000]
+        [--strategy rerank|plain]
 
 The circuit is random over the seven gate kinds, unmeasured (stabilizer mode, so that stim's
 detector error model builds), under 1e-3 depolarizing and 1e-2 readout noise. Reported:
@@ -35,7 +36,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--qubits", type=int, default=100)
     parser.add_argument("--gates", type=int, default=5_000)
-    parser.add_argument("--checks", type=int, default=4)
+    parser.add_argument("--checks", default="4", help="a number of checks, or auto for protect()'s default budget")
     parser.add_argument("--shots", type=int, default=100_000)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--strategy", default="rerank", help="the search strategy (plain, rerank)")
@@ -44,7 +45,8 @@ def main():
     rng = random.Random(args.seed)
     circuit = [(name, qubits) for name, qubits in oracle.random_circuit(rng, args.qubits, args.gates)]
     noise = checkpicker.Noise(depolarizing=1e-3, readout=1e-2)
-    search, protection = timed(lambda: checkpicker.protect(circuit, noise, checks=args.checks, seed=args.seed,
+    checks = None if args.checks == "auto" else int(args.checks)
+    search, protection = timed(lambda: checkpicker.protect(circuit, noise, checks=checks, seed=args.seed,
                                                                    strategy=args.strategy))
     export, (_, noisy) = timed(lambda: (protection.circuit, protection.noisy_circuit()))
     estimate, result = timed(lambda: protection.estimate(args.shots, seed=args.seed))

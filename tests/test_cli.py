@@ -37,6 +37,30 @@ def test_estimate_samples_what_protect_wrote(capsys, tmp_path):
     assert 0 < rates["post-selected logical error rate"] < 0.07
 
 
+@pytest.mark.parametrize("options, expected", [
+    ((), "of at most 4 (auto) checks (measured mode"),
+    (("--checks", "auto", "--strategy", "plain"), "of at most 4 (auto) checks"),
+    (("--checks", "2", "--strategy", "plain", "--output-parities"), "2 of 2 checks (measured mode, 6 measured qubits, "
+                                                                     "3 output parities"),
+])
+def test_protect_takes_the_budget_the_strategy_and_output_parities(capsys, options, expected):
+    status, printed, _ = run(capsys, "protect", str(GHZ), "--noise", NOISE, "--seed", "1", "--quiet", *options)
+    assert status == 0
+    assert expected in printed
+
+
+@pytest.mark.parametrize("options, expected", [
+    ((), "stabilizer mode, 3 stabilizers, handed on, read without readout noise"),
+    (("--state-readout",), "stabilizer mode, 3 stabilizers, read with readout noise"),
+])
+def test_a_circuit_without_measurements_is_a_state_handed_on(capsys, tmp_path, options, expected):
+    path = write(tmp_path, "state.stim", "H 0\nCX 0 1 1 2\n")
+    status, printed, _ = run(capsys, "protect", str(path), "--noise", NOISE, "--checks", "1", "--strategy", "plain",
+                             "--seed", "1", "--quiet", *options)
+    assert status == 0
+    assert expected in printed
+
+
 def write(tmp_path, name, text):
     path = tmp_path / name
     path.write_text(text)

@@ -8,13 +8,13 @@ candidates it keeps:
 - ``"plain"``: one search on the support, as the engine does it: the lowest gamma wins.
 - ``"rerank"`` (the default): gathers the candidates of many searches (windows of the support in
   time, blocks of neighbouring data qubits, the support's ends, with Z letters alone as well, several
-  seeds) and the pairwise products of the best of them, with the engine's own pick among them. Of
-  those that leave a post-selected logical error rate no higher than plain's circuit after as many
-  rounds, it keeps the one worth the most: the logical errors it removes less `shot_price` times
-  those that discarding its shots at random would remove, by the rates the engine samples. Every
-  candidate is sampled with one seed, so their comparison is not drowned in sampling noise; the
-  few best are sampled again on a fresh seed before one is kept. See `Rerank` for what it measures
-  and costs.
+  seeds) and the pairwise products of the best of them, with the engine's own pick among them,
+  screened by gamma. Of those that leave a post-selected logical error rate no higher than plain's
+  circuit after as many rounds, it keeps the one worth the most: the logical errors it removes less
+  `shot_price` times those that discarding its shots at random would remove, by the rates the
+  engine samples. Every candidate is sampled with one seed, so their comparison is not drowned in
+  sampling noise; the few best are sampled again, longer, on a fresh seed before one is kept. See
+  `Rerank` for what it measures and costs.
 """
 
 from __future__ import annotations
@@ -108,22 +108,25 @@ class Rerank:
 
     The searches cover the whole support, `windows` windows of it in time, `blocks` blocks of
     neighbouring data qubits and the support's ends (each data qubit's first wire in it, its last,
-    and both), each with the support's letters and with the letters `alone`, each with `seeds` seeds
-    while the support has at most `seeded_wires` wires (once beyond, where the decoder's cost grows
-    with the support). The decoder proposes light checks; the pairwise products of the `products`
-    candidates that remove the most are heavier ones, which gather more virtual Zs and so catch more
-    readout errors.
+    and both), each with the support's letters and with the letters `alone`, each with `seeds`
+    seeds. On a support of more than `seeded_wires` wires, where the decoder's cost grows with the
+    support, each search runs once, the whole support only as the engine's own search, and the
+    rounds alternate between the windows and the blocks. The decoder proposes light checks; the
+    pairwise products of the `products` candidates that remove the most are heavier ones, which
+    gather more virtual Zs and so catch more readout errors.
 
     Screening is cheap: the engine's pick and each search's `per_search` candidates of lowest energy
-    (the engine's exact gamma, already known) are sampled with `shots` shots on one seed, and so are
-    the products. Those whose post-selected logical error rate is no higher than that of the round's
-    reference (plain's circuit after as many rounds) are screened in; the `finalists` of them worth
-    the most, and the engine's own pick, are sampled again with `confirm_shots` shots on a fresh
-    seed, and of those still no worse than the reference the one worth the most is kept (the one
-    with the lowest rate when none is). Holding every round to plain's keeps the result no worse
-    than plain's while leaving room to spend fewer shots where a round is ahead; the fresh sample
-    guards against the winner's curse, as a candidate picked from many for its estimate is mostly
-    one whose estimate came out too good.
+    (the engine's exact gamma, already known; one on a large support) are sampled with `shots` shots
+    on one seed, and so are the products. Those whose post-selected logical error rate is no higher
+    than that of the round's reference (plain's circuit after as many rounds) are screened in; the
+    `finalists` of them worth the most, and the engine's own pick, are sampled again with
+    `confirm_shots` shots on a fresh seed, and of those still no worse than the reference the one
+    worth the most is kept (the one with the lowest rate when none is). Holding every round to
+    plain's keeps the result no worse than plain's while leaving room to spend fewer shots where a
+    round is ahead; the fresh sample guards against the winner's curse, as a candidate picked from
+    many for its estimate is mostly one whose estimate came out too good.
+
+    Four checks at 100 qubits and 5,000 gates take about 2.7 s, against plain's 0.56 s.
     """
 
     seeds: int = 3
@@ -132,7 +135,7 @@ class Rerank:
     blocks: int = 3
     # Z letters see only the errors that flip a Z measurement, which are what measured qubits report.
     alone: str = "Z"
-    per_search: int = 3
+    per_search: int = 2
     products: int = 6
     shots: int = 20_000
     finalists: int = 6
@@ -140,19 +143,28 @@ class Rerank:
     shot_price: float = 16.0
 
     def __call__(self, picker: CheckPicker, round_: Round) -> Candidate | None:
-        searches = self._searches(picker, round_)
+        wires, letters = round_.support(picker, round_.data_qubits)
+        searches = self._searches(picker, round_, wires, letters)
         seeds = derived_seeds(round_.seed, sum(repeats for _, _, repeats in searches) + 2)
-        engine_pick = round_.reference if round_.reference_is_engine_pick else plain(picker, round_)
         pool = _Pool(round_.energy)
-        screened = [engine_pick] if engine_pick is not None else []
+        screened: list[Candidate] = []
+        if round_.reference_is_engine_pick:
+            engine_pick = round_.reference
+        else:
+            # The engine's own search, with every candidate it weighs and not only the one it keeps.
+            found = self._candidates(picker, round_, wires, letters, round_.seed)
+            engine_pick = min(found, key=lambda c: c.energy) if found else None
+            screened += self._best(pool, found, self.per_search)
+        if engine_pick is not None and engine_pick.energy < round_.energy:
+            screened.insert(0, engine_pick)
+        else:
+            engine_pick = None
         search_seeds = iter(seeds[:-2])
-        for support, letters, repeats in searches:
+        per_search = self.per_search if len(wires) <= self.seeded_wires else 1
+        for support, chosen, repeats in searches:
             for _ in range(repeats):
-                picker.set_support(support, letter_codes(letters), seed=next(search_seeds))
-                picker.set_evaluation_data(round_.noise_models, round_.metric(), round_.ancilla)
-                found = [Candidate(committed, energy, tuple(((wire[0], wire[1]), code) for wire, code in check))
-                         for committed, energy, check in _core.candidate_checks(picker)]
-                screened += sorted(filter(pool.add, found), key=lambda c: c.energy)[:self.per_search]
+                found = self._candidates(picker, round_, support, chosen, next(search_seeds))
+                screened += self._best(pool, found, per_search)
         if not screened:
             return None
         screen = _Judge(picker, round_, self.shots, seeds[-2])
@@ -171,14 +183,35 @@ class Rerank:
         return max(passing, key=lambda item: (confirm.worth(item.rates, self.shot_price),
                                               -item.candidate.energy)).candidate
 
-    def _searches(self, picker: CheckPicker, round_: Round) -> list[tuple[list[Wire], str, int]]:
-        """(support, letters, seeds) of every search."""
-        wires, letters = round_.support(picker, round_.data_qubits)
-        supports = [list(wires)] + time_windows(wires, self.windows)
-        supports += qubit_blocks(picker, round_.data_qubits, self.blocks) + end_wires(picker, round_.data_qubits, wires)
+    def _searches(self, picker: CheckPicker, round_: Round, wires: Sequence[Wire],
+                  letters: str) -> list[tuple[list[Wire], str, int]]:
+        """(support, letters, seeds) of every search besides the engine's own: `seeds` seeds each while
+        the whole support is small. On a large one (over `seeded_wires` wires), where the decoder's
+        cost grows with the support, one seed each, the whole support only through the engine's own
+        search, and the rounds alternate between time windows and qubit blocks."""
+        windows = time_windows(wires, self.windows)
+        blocks = qubit_blocks(picker, round_.data_qubits, self.blocks)
+        ends = end_wires(picker, round_.data_qubits, wires)
         letter_sets = [letters] + ([self.alone] if set(self.alone) < set(letters) else [])
-        return [(support, chosen, self.seeds if len(support) <= self.seeded_wires else 1)
-                for support in supports for chosen in letter_sets]
+        if len(wires) > self.seeded_wires:
+            parts = windows if round_.number % 2 == 0 or not blocks else blocks
+            return [(support, chosen, 1) for support in parts + ends for chosen in letter_sets]
+        return [(support, chosen, self.seeds) for support in [list(wires)] + windows + blocks + ends
+                for chosen in letter_sets]
+
+    @staticmethod
+    def _candidates(picker: CheckPicker, round_: Round, support: Sequence[Wire], letters: str,
+                    seed: int | None) -> list[Candidate]:
+        """Every candidate of one engine search, committed."""
+        picker.set_support(support, letter_codes(letters), seed=seed)
+        picker.set_evaluation_data(round_.noise_models, round_.metric(), round_.ancilla)
+        return [Candidate(committed, energy, tuple(((wire[0], wire[1]), code) for wire, code in check))
+                for committed, energy, check in _core.candidate_checks(picker)]
+
+    @staticmethod
+    def _best(pool: _Pool, candidates: list[Candidate], count: int) -> list[Candidate]:
+        """The `count` new candidates of lowest energy that lower the round's."""
+        return sorted(filter(pool.add, candidates), key=lambda c: c.energy)[:count]
 
     def _finalists(self, screen: _Judge, ranked: list[Scored]) -> list[Scored]:
         """The candidates worth the most of those no worse than the reference; the lowest rates when
