@@ -170,7 +170,7 @@ class Rerank:
         screen = _Judge(picker, round_, self.shots, seeds[-2])
         ranked = screen.scored(screened)
         best = sorted(ranked, key=lambda item: -removed(screen.before, item.rates))
-        top = [item.candidate for item in best if item.candidate.check is not None][:self.products]
+        top = [item.candidate.check for item in best if item.candidate.check is not None][:self.products]
         ranked += screen.scored([product for product in _products(picker, top) if pool.add(product)])
         finalists = [item.candidate for item in self._finalists(screen, ranked)]
         if engine_pick is not None and all(c is not engine_pick for c in finalists):
@@ -223,14 +223,13 @@ class Rerank:
                                                   item.candidate.energy))[:self.finalists]
 
 
-def _products(picker: CheckPicker, checks: Sequence[Candidate]) -> list[Candidate]:
-    """The pairwise products of the candidates' checks, committed on the picker's circuit."""
+def _products(picker: CheckPicker, checks: Sequence[CheckEntries]) -> list[Candidate]:
+    """The pairwise products of the checks, committed on the picker's circuit."""
     products = []
     for index, first in enumerate(checks):
         for second in checks[index + 1:]:
-            assert first.check is not None and second.check is not None
-            committed, energy = _core.commit_product(picker, [list(first.check), list(second.check)])
-            products.append(Candidate(committed, energy, product_entries(first.check, second.check)))
+            committed, energy = _core.commit_product(picker, [list(first), list(second)])
+            products.append(Candidate(committed, energy, product_entries(first, second)))
     return products
 
 
