@@ -15,13 +15,13 @@ from . import _core
 from .engine_errors import engine_refusals_as_value_errors
 from .gadgets import InsertedLetter, read_insertion
 from .noise import Noise, NoiseLike, noise_models
+from .output_parities import fixed_parities
 from .progress import progress_bar
 from .protection import Check, CheckLetter, Protection, Stage
+from .scoring import Scoring
 from .seeds import derived_seeds
 from .stim_circuits import STIM_GATE_NAMES, Circuit, CircuitLike, Gate, as_circuit
 from .stim_export import Readout, gate_circuit, wire_qubit
-from .output_parities import fixed_parities
-from .scoring import Scoring
 from .strategies import STRATEGIES, Candidate, Rerank, Round, Strategy, plain, worth
 from .supports import SupportStrategy, every_wire
 

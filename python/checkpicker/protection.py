@@ -15,7 +15,7 @@ from .sampling import Rates, sample
 from .scoring import Scoring
 from .seeds import derived_seeds
 from .stim_circuits import Gate
-from .stim_export import Readout, gate_circuit, read_order, to_stim_circuit
+from .stim_export import Generator, Readout, gate_circuit, read_order, to_stim_circuit
 
 
 
@@ -185,8 +185,8 @@ class Protection:
             raise ValueError(f"shots must be a whole number in [1, 2^31), got {shots!r}")
         seeds = derived_seeds(seed, 5)
         first, last = self._stages[0], self._stages[-1]
-        unprotected = dataclasses.replace(self._readout, parities=())
-        bare = to_stim_circuit(first.gates, unprotected, [], self._scoring.generators(first.picker))
+        generators = self._scoring.generators(first.picker)
+        bare = to_stim_circuit(first.gates, dataclasses.replace(self._readout, parities=()), [], generators)
         return Estimate(
             shots=shots,
             unprotected=sample(bare, shots, seeds[0]),
@@ -195,17 +195,18 @@ class Protection:
             ours_protected=self._our_rates(last, self._scoring, shots, seeds[3]),
             gamma_unprotected=self._gamma(first),
             gamma_protected=self._gamma(last),
-            parities_only=self._parities_only(bare, shots, seeds[4]),
+            parities_only=self._parities_only(generators, shots, seeds[4]),
         )
 
-    def _parities_only(self, bare: stim.Circuit, shots: int, seed: int | None) -> Rates | None:
-        """stim's rates of the unprotected circuit post-selected on its fixed output parities."""
+    def _parities_only(self, generators: Sequence[Generator], shots: int, seed: int | None) -> Rates | None:
+        """stim's rates of the unprotected circuit, with these error generators, post-selected on its
+        fixed output parities."""
         if self._readout.measured is None:
             return None
         first = self._stages[0]
         parities = self._readout.parities or fixed_parities(gate_circuit(first.gates), self._readout.measured)
         readout = dataclasses.replace(self._readout, parities=parities)
-        return sample(to_stim_circuit(first.gates, readout, [], self._scoring.generators(first.picker)), shots, seed)
+        return sample(to_stim_circuit(first.gates, readout, [], generators), shots, seed)
 
     @staticmethod
     def _our_rates(stage: Stage, scoring: Scoring, shots: int, seed: int | None) -> Rates:

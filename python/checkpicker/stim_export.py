@@ -133,12 +133,11 @@ def read_order(readout: Readout, checks: Sequence[tuple[int, Sequence[int]]]) ->
 
 
 def to_stim_circuit(gates: Sequence[Gate], readout: Readout, checks: Sequence[tuple[int, Sequence[int]]],
-                    generators: Sequence[Generator] = (), parities: bool = True) -> stim.Circuit:
+                    generators: Sequence[Generator] = ()) -> stim.Circuit:
     """The stim circuit of our gates with their checks, logical observables and noise.
 
-    checks: (ancilla, virtual Zs) per check, in commit order. parities: whether the readout's output
-    parities get their detectors. The circuit is written as text and parsed once: stim appends
-    instruction by instruction far more slowly.
+    checks: (ancilla, virtual Zs) per check, in commit order. The circuit is written as text and
+    parsed once: stim appends instruction by instruction far more slowly.
     """
     body = noisy_gate_lines(gates, readout.nqubits, generators, readout.coords, readout.preparation)
 
@@ -161,7 +160,7 @@ def to_stim_circuit(gates: Sequence[Gate], readout: Readout, checks: Sequence[tu
         tail.append("M " + " ".join(f"!{q}" if q in inverted else str(q) for q in read))
     tail += ["DETECTOR " + " ".join(f"rec[{record}]" for record in records) for records in detectors]
     # Their noiseless parity may be 1: stim's samplers report a detector's flips from its noiseless value.
-    tail += ["DETECTOR " + " ".join(f"rec[{offset[q]}]" for q in parity) for parity in readout.parities if parities]
+    tail += ["DETECTOR " + " ".join(f"rec[{offset[q]}]" for q in parity) for parity in readout.parities]
     for qubit in readout.measured or ():
         tail.append(f"OBSERVABLE_INCLUDE({len(observables)}) rec[{offset[qubit]}]")
         observables.append(tail[-1])
