@@ -142,3 +142,13 @@ def test_starts_are_reproducible_and_checked():
     for bad in (0, -1, 1.5, True):
         with pytest.raises(ValueError, match="starts must be"):
             protect(circuit, noise, checks=1, starts=bad)
+
+
+def test_nearby_seeds_derive_unrelated_seeds():
+    """protect(seed=s) and protect(seed=s + 1) must not walk the same decoder seeds shifted by one
+    round, or seeds compared side by side are not independent draws."""
+    for seed in (0, 1, 2026, 2**64 - 1):
+        these = set(checkpicker.seeds.derived_seeds(seed, 50))
+        assert len(these) == 50
+        assert not these & set(checkpicker.seeds.derived_seeds((seed + 1) % 2**64, 50))
+        assert seed not in these

@@ -9,7 +9,10 @@ def derived_seeds(seed: int | None, count: int) -> list[int | None]:
     """`count` independent 64-bit seeds from one; None (fresh randomness) stays None."""
     if seed is None:
         return [None] * count
-    return [_splitmix64(seed + index + 1) for index in range(count)]
+    # The seed is mixed before it is counted from, so that the seeds of nearby seeds (s and s + 1)
+    # share none of their draws rather than the same ones shifted by one.
+    base = _splitmix64(seed)
+    return [_splitmix64((base + index + 1) & _MASK) for index in range(count)]
 
 
 def _splitmix64(value: int) -> int:
