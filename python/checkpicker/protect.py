@@ -18,7 +18,7 @@ from .noise import Noise, NoiseLike, noise_models
 from .output_parities import fixed_parities
 from .progress import progress_bar
 from .protection import Check, CheckLetter, Protection, Stage
-from .scoring import Scoring
+from .scoring import SampledRates, Scoring
 from .seeds import derived_seeds
 from .stim_circuits import STIM_GATE_NAMES, Circuit, CircuitLike, Gate, as_circuit
 from .stim_export import Readout, gate_circuit, wire_qubit
@@ -56,7 +56,7 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
         one is worth its shots: it must lower the post-selected logical error rate by more than
         twice its standard error and remove more than `shot_price` times the logical errors that
         discarding as many shots at random would remove (see `checkpicker.strategies.worth`), both
-        measured by the engine's sampler (50,000 shots). A number: insert that many checks (at most).
+        measured by the engine's sampler (200,000 shots). A number: insert that many checks (at most).
     ancillas : sequence of int, optional
         The qubits of the checks, in order, none used by the circuit. By default fresh qubits after
         the data qubits.
@@ -79,7 +79,8 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     strategy : str or callable
         How each round picks its check (`checkpicker.strategies`). ``"rerank"`` (default) gathers
         the candidates of many supports, letters and seeds and the products of the best of them,
-        screens them by the engine's gamma and a short sample, and keeps, of those that leave a
+        screens them by sampled rates (on a large support only each search's best by gamma, with a
+        short sample), and keeps, of those that leave a
         post-selected logical error rate no higher than plain's circuit after as many rounds, the
         one most worth the shots it discards, by a longer sample. ``"plain"`` (the engine's own
         pick on the whole support) is the fast choice.
@@ -146,10 +147,10 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
         searches = [_search(parsed, plan, scoring, _METRICS[metric], count, support, chosen, start_seed, progress,
                             shot_price if auto else None)
                     for start_seed in _start_seeds(seed, number_of_starts)]
-        stages, found_checks, stop_reason = _most_worth(searches, scoring, _start_price(chosen), seed)
+        kept = _most_worth(searches, scoring, _start_price(chosen), seed)
     noise_text = str(noise) if isinstance(noise, Noise) else f"{len(models)} noise models"
     asked = f"at most {count} (auto)" if auto else str(count)
-    return Protection(stages, found_checks, plan.readout, scoring, noise_text, asked, stop_reason)
+    return Protection(kept.stages, kept.checks, plan.readout, scoring, noise_text, asked, kept.stop_reason)
 
 
 #: Circuits up to this many gate-qubits get several starts of the default strategy.
@@ -188,19 +189,36 @@ def _start_price(strategy: Strategy) -> float:
     return float(getattr(strategy, "shot_price", Rerank.shot_price))
 
 
-_Search = tuple[list[Stage], list[Check], str | None]
+@dataclasses.dataclass(frozen=True)
+class _Search:
+    stages: list[Stage]
+    checks: list[Check]
+    stop_reason: str | None
+    # Plain's circuit after as many rounds as were committed, which the strategy's rounds were held
+    # to (None for plain itself).
+    reference: CheckPicker | None
 
 
 def _most_worth(searches: list[_Search], scoring: Scoring, shot_price: float, seed: int | None) -> _Search:
-    """The search whose final circuit is worth the most against the unprotected one, all sampled on
-    one fresh seed."""
+    """Of the searches whose final post-selected logical error rate is no higher than that of the
+    first one's reference (plain's circuit from the caller's seed), the one whose final circuit is
+    worth the most against the unprotected one; the one with the lowest rate when none is. All are
+    sampled on one fresh seed."""
     if len(searches) == 1:
         return searches[0]
     sample_seed = derived_seeds(seed, len(searches) + 1)[-1]
-    before = scoring.rates(searches[0][0][0].picker, _START_SHOTS, sample_seed)
-    worths = [worth(before, scoring.rates(stages[-1].picker, _START_SHOTS, sample_seed), shot_price)
-              for stages, _, _ in searches]
-    return searches[worths.index(max(worths))]
+
+    def rates(picker: CheckPicker) -> SampledRates:
+        return scoring.rates(picker, _START_SHOTS, sample_seed)
+
+    before = rates(searches[0].stages[0].picker)
+    finals = [rates(search.stages[-1].picker) for search in searches]
+    reference = searches[0].reference
+    bound = rates(reference)[1] if reference is not None else math.inf
+    passing = [index for index, final in enumerate(finals) if final[1] <= bound]
+    if not passing:
+        return searches[min(range(len(searches)), key=lambda index: finals[index][1])]
+    return searches[max(passing, key=lambda index: worth(before, finals[index], shot_price))]
 
 
 def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[], PyMetric], checks: int,
@@ -218,6 +236,7 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
     energy = picker.get_current_energy()
     # Plain's own circuit round by round, which other strategies may hold their rounds to.
     reference: Candidate | None = Candidate(picker, energy) if strategy is not plain else None
+    held = reference.picker if reference is not None else None
     for number, decoder_seed in _rounds(checks, seed, progress):
         ancilla = plan.ancillas[number]
         round_ = Round(number, ancilla, plan.data_qubits, scoring, metric, support, decoder_seed, energy)
@@ -227,17 +246,19 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
         found = strategy(picker, dataclasses.replace(round_, reference=reference,
                                                      reference_is_engine_pick=follows_reference))
         if found is None:
-            return stages, found_checks, f"no candidate for check {number + 1} lowers the energy below {energy:.6g}"
+            return _Search(stages, found_checks,
+                           f"no candidate for check {number + 1} lowers the energy below {energy:.6g}", held)
         if auto_price is not None and not _worth_its_shots(picker, found.picker, scoring, auto_price, decoder_seed):
-            return stages, found_checks, (f"check {number + 1} is not worth its shots (shot price "
-                                          f"{auto_price:g})")
+            return _Search(stages, found_checks,
+                           f"check {number + 1} is not worth its shots (shot price {auto_price:g})", held)
         stages.append(Stage(found.picker, tuple(found.picker.get_circuit())))
         found_checks, is_input = _with_check(found_checks, is_input, stages[-2], stages[-1], ancilla, found.energy)
         picker, energy = found.picker, found.energy
-    return stages, found_checks, None
+        held = reference.picker if reference is not None else held
+    return _Search(stages, found_checks, None, held)
 
 
-_AUTO_SHOTS = 50_000
+_AUTO_SHOTS = 200_000
 
 
 def _worth_its_shots(before: CheckPicker, after: CheckPicker, scoring: Scoring, shot_price: float,

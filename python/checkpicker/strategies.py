@@ -8,8 +8,8 @@ candidates it keeps:
 - ``"plain"``: one search on the support, as the engine does it: the lowest gamma wins.
 - ``"rerank"`` (the default): gathers the candidates of many searches (windows of the support in
   time, blocks of neighbouring data qubits, the support's ends, with Z letters alone as well, several
-  seeds) and the pairwise products of the best of them, with the engine's own pick among them,
-  screened by gamma. Of those that leave a post-selected logical error rate no higher than plain's
+  seeds) and the pairwise products of the best of them, with the engine's own pick among them (on a
+  large support, each search's best by gamma only). Of those that leave a post-selected logical error rate no higher than plain's
   circuit after as many rounds, it keeps the one worth the most: the logical errors it removes less
   `shot_price` times those that discarding its shots at random would remove, by the rates the
   engine samples. Every candidate is sampled with one seed, so their comparison is not drowned in
@@ -101,6 +101,17 @@ class Scored:
 
 
 @dataclasses.dataclass(frozen=True)
+class Effort:
+    """How hard `Rerank` samples: each search's `per_search` candidates of lowest energy (every one:
+    None) screened with `shots` shots, and `finalists` of them sampled again with `confirm_shots`."""
+
+    per_search: int | None
+    shots: int
+    finalists: int
+    confirm_shots: int
+
+
+@dataclasses.dataclass(frozen=True)
 class Rerank:
     """Gathers candidates from many searches and the products of the best of them, and keeps, of
     those no worse than plain's circuit after as many rounds, the one most worth its shots at
@@ -115,18 +126,20 @@ class Rerank:
     pairwise products of the `products` candidates that remove the most are heavier ones, which
     gather more virtual Zs and so catch more readout errors.
 
-    Screening is cheap: the engine's pick and each search's `per_search` candidates of lowest energy
-    (the engine's exact gamma, already known; one on a large support) are sampled with `shots` shots
-    on one seed, and so are the products. Those whose post-selected logical error rate is no higher
-    than that of the round's reference (plain's circuit after as many rounds) are screened in; the
-    `finalists` of them worth the most, and the engine's own pick, are sampled again with
-    `confirm_shots` shots on a fresh seed, and of those still no worse than the reference the one
+    The engine's pick and the searches' candidates (on a large support only each search's few of
+    lowest energy: the engine's exact gamma, already known) are sampled with the effort's `shots`
+    shots on one seed, and so are the products. Those whose post-selected logical error rate is no
+    higher than that of the round's reference (plain's circuit after as many rounds) are screened
+    in; the effort's `finalists` of them worth the most, and the engine's own pick, are sampled
+    again with `confirm_shots` shots on a fresh seed, and of those still no worse than the reference the one
     worth the most is kept (the one with the lowest rate when none is). Holding every round to
     plain's keeps the result no worse than plain's while leaving room to spend fewer shots where a
     round is ahead; the fresh sample guards against the winner's curse, as a candidate picked from
     many for its estimate is mostly one whose estimate came out too good.
 
-    Four checks at 100 qubits and 5,000 gates take about 2.7 s, against plain's 0.56 s.
+    The effort is `thorough` on a small support and `lean` on a large one, where the searches and
+    the samples cost the most: four checks at 100 qubits and 5,000 gates take about 2.7 s, against
+    plain's 0.56 s.
     """
 
     seeds: int = 3
@@ -135,15 +148,14 @@ class Rerank:
     blocks: int = 3
     # Z letters see only the errors that flip a Z measurement, which are what measured qubits report.
     alone: str = "Z"
-    per_search: int = 2
     products: int = 6
-    shots: int = 20_000
-    finalists: int = 6
-    confirm_shots: int = 200_000
+    thorough: Effort = Effort(per_search=None, shots=100_000, finalists=10, confirm_shots=400_000)
+    lean: Effort = Effort(per_search=1, shots=20_000, finalists=6, confirm_shots=200_000)
     shot_price: float = 16.0
 
     def __call__(self, picker: CheckPicker, round_: Round) -> Candidate | None:
         wires, letters = round_.support(picker, round_.data_qubits)
+        effort = self.thorough if len(wires) <= self.seeded_wires else self.lean
         searches = self._searches(picker, round_, wires, letters)
         seeds = derived_seeds(round_.seed, sum(repeats for _, _, repeats in searches) + 2)
         pool = _Pool(round_.energy)
@@ -154,28 +166,27 @@ class Rerank:
             # The engine's own search, with every candidate it weighs and not only the one it keeps.
             found = self._candidates(picker, round_, wires, letters, round_.seed)
             engine_pick = min(found, key=lambda c: c.energy) if found else None
-            screened += self._best(pool, found, self.per_search)
+            screened += self._best(pool, found, effort.per_search)
         if engine_pick is not None and engine_pick.energy < round_.energy:
             screened.insert(0, engine_pick)
         else:
             engine_pick = None
         search_seeds = iter(seeds[:-2])
-        per_search = self.per_search if len(wires) <= self.seeded_wires else 1
         for support, chosen, repeats in searches:
             for _ in range(repeats):
                 found = self._candidates(picker, round_, support, chosen, next(search_seeds))
-                screened += self._best(pool, found, per_search)
+                screened += self._best(pool, found, effort.per_search)
         if not screened:
             return None
-        screen = _Judge(picker, round_, self.shots, seeds[-2])
+        screen = _Judge(picker, round_, effort.shots, seeds[-2])
         ranked = screen.scored(screened)
         best = sorted(ranked, key=lambda item: -removed(screen.before, item.rates))
         top = [item.candidate.check for item in best if item.candidate.check is not None][:self.products]
         ranked += screen.scored([product for product in _products(picker, top) if pool.add(product)])
-        finalists = [item.candidate for item in self._finalists(screen, ranked)]
+        finalists = [item.candidate for item in self._finalists(screen, ranked, effort.finalists)]
         if engine_pick is not None and all(c is not engine_pick for c in finalists):
             finalists.append(engine_pick)
-        confirm = _Judge(picker, round_, self.confirm_shots, seeds[-1])
+        confirm = _Judge(picker, round_, effort.confirm_shots, seeds[-1])
         rejudged = confirm.scored(finalists)
         passing = confirm.no_worse_than_reference(rejudged)
         if not passing:
@@ -209,18 +220,18 @@ class Rerank:
                 for committed, energy, check in _core.candidate_checks(picker)]
 
     @staticmethod
-    def _best(pool: _Pool, candidates: list[Candidate], count: int) -> list[Candidate]:
-        """The `count` new candidates of lowest energy that lower the round's."""
+    def _best(pool: _Pool, candidates: list[Candidate], count: int | None) -> list[Candidate]:
+        """The `count` (None: all) new candidates of lowest energy that lower the round's."""
         return sorted(filter(pool.add, candidates), key=lambda c: c.energy)[:count]
 
-    def _finalists(self, screen: _Judge, ranked: list[Scored]) -> list[Scored]:
+    def _finalists(self, screen: _Judge, ranked: list[Scored], count: int) -> list[Scored]:
         """The candidates worth the most of those no worse than the reference; the lowest rates when
         none is."""
         screened = screen.no_worse_than_reference(ranked)
         if not screened:
-            return sorted(ranked, key=lambda item: item.rates[1])[:self.finalists]
+            return sorted(ranked, key=lambda item: item.rates[1])[:count]
         return sorted(screened, key=lambda item: (-screen.worth(item.rates, self.shot_price),
-                                                  item.candidate.energy))[:self.finalists]
+                                                  item.candidate.energy))[:count]
 
 
 def _products(picker: CheckPicker, checks: Sequence[CheckEntries]) -> list[Candidate]:
