@@ -72,3 +72,19 @@ def test_a_blank_region_is_not_taken_for_a_drawing(browser, tmp_path):
     page.write_text('<!DOCTYPE html><div id="blank" style="width:300px;height:200px;background:white"></div>')
     browser.get(page.as_uri())
     assert not drawn(pixels(browser.find_element(webdriver.common.by.By.ID, "blank")))
+
+
+@pytest.mark.parametrize("circuit, options, shown, hidden", [
+    (stim.Circuit("H 0\nCX 0 1 1 2"), {}, "#handed-on", "#output-parities"),
+    (stim.Circuit("H 0\nCX 0 1 1 2"), {"handed_on": False}, None, "#handed-on"),
+    (stim.Circuit("H 0\nCX 0 1 1 2\nM 0 1 2"), {"output_parities": True}, "#output-parities", "#handed-on"),
+])
+def test_the_report_says_how_the_output_is_read(browser, tmp_path, circuit, options, shown, hidden):
+    protection = protect(circuit, Noise(depolarizing=2e-3, readout=1e-2), checks=1, seed=1, strategy="plain",
+                         **options)
+    files = write_report(protection, tmp_path / "report.html", shots=2_000, seed=1)
+    browser.get(files.html.as_uri())
+    by = webdriver.common.by.By
+    if shown:
+        assert browser.find_element(by.CSS_SELECTOR, shown).is_displayed()
+    assert not browser.find_elements(by.CSS_SELECTOR, hidden)

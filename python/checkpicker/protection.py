@@ -138,6 +138,11 @@ class Protection:
         return tuple(read_order(self._readout, [(check.ancilla, check.virtual_zs) for check in self.checks]))
 
     @property
+    def output_parities(self) -> tuple[tuple[int, ...], ...]:
+        """The measured qubits of each output parity that has a detector (``output_parities=True``)."""
+        return self._readout.parities
+
+    @property
     def handed_on(self) -> bool:
         """Whether the output is a state handed on: its stabilizers are read without readout noise."""
         return not self._scoring.data_readout

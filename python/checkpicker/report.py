@@ -106,6 +106,10 @@ measured at the end; its detector compares that outcome with its virtual Zs.</p>
 
 
 def _readout_note(protection: Protection) -> str:
+    if protection.output_parities:
+        return (f'<p class="note" id="output-parities">Every number of checks, 0 included, is post-selected on the '
+                f"{len(protection.output_parities)} parities of the measured outcomes that are fixed in the noiseless "
+                "circuit: the checks are judged by what they catch beyond them.</p>")
     if not protection.handed_on:
         return ""
     return ('<p class="note" id="handed-on">The output is a state handed on to a later computation: its '
