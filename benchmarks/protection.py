@@ -37,9 +37,9 @@ from collections.abc import Callable, Iterable
 import stim
 
 import checkpicker
-from checkpicker.output_parities import fixed_parities
-from checkpicker.sampling import Rates, sample
-from checkpicker.strategies import STRATEGIES
+from checkpicker.circuits._parities import fixed_parities
+from checkpicker.protection._sampling import Rates, sample
+from checkpicker.search import STRATEGIES
 
 
 def measure_all(circuit: stim.Circuit, measured: bool) -> stim.Circuit:

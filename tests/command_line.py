@@ -1,6 +1,6 @@
 """Running the `checkpicker` command inside the test process."""
 
-from checkpicker.cli import main
+from checkpicker._cli import main
 
 
 def run(capsys, *argv):

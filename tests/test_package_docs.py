@@ -5,8 +5,8 @@ import importlib
 
 import pytest
 
-MODULES = ["checkpicker", "checkpicker.noise", "checkpicker.noise_data", "checkpicker.protect",
-           "checkpicker.stim_circuits"]
+MODULES = ["checkpicker", "checkpicker._noise", "checkpicker.sweeps._noise_data", "checkpicker.search._protect",
+           "checkpicker.circuits._stim"]
 
 
 @pytest.mark.parametrize("name", MODULES)

@@ -6,7 +6,7 @@ from _internal_r import NoiseModel
 
 import checkpicker
 from checkpicker import Noise, protect
-from checkpicker.gadgets import InsertedLetter, read_insertion
+from checkpicker.protection._gadgets import InsertedLetter, read_insertion
 
 GHZ = stim.Circuit("H 0\nCX 0 1 1 2\nM 0 1 2")
 NOISE = Noise(depolarizing=1e-3, readout=1e-2)

@@ -9,8 +9,8 @@ import stim
 
 import checkpicker
 from checkpicker import Noise, protect
-from checkpicker.output_parities import fixed_parities
-from checkpicker.sampling import sample
+from checkpicker.circuits._parities import fixed_parities
+from checkpicker.protection._sampling import sample
 from stim_oracle import gamma as stim_gamma
 from stim_oracle import random_circuit
 
@@ -136,7 +136,7 @@ def test_starts_are_reproducible_and_checked():
     again = protect(circuit, noise, checks=2, seed=9, starts=2)
     assert first.circuit == again.circuit
     single = protect(circuit, noise, checks=2, seed=9, starts=1)
-    candidates = [single.circuit, protect(circuit, noise, checks=2, seed=checkpicker.seeds.derived_seeds(9, 1)[0],
+    candidates = [single.circuit, protect(circuit, noise, checks=2, seed=checkpicker._seeds.derived_seeds(9, 1)[0],
                                           starts=1).circuit]
     assert first.circuit in candidates
     for bad in (0, -1, 1.5, True):
@@ -148,7 +148,7 @@ def test_nearby_seeds_derive_unrelated_seeds():
     """protect(seed=s) and protect(seed=s + 1) must not walk the same decoder seeds shifted by one
     round, or seeds compared side by side are not independent draws."""
     for seed in (0, 1, 2026, 2**64 - 1):
-        these = set(checkpicker.seeds.derived_seeds(seed, 50))
+        these = set(checkpicker._seeds.derived_seeds(seed, 50))
         assert len(these) == 50
-        assert not these & set(checkpicker.seeds.derived_seeds((seed + 1) % 2**64, 50))
+        assert not these & set(checkpicker._seeds.derived_seeds((seed + 1) % 2**64, 50))
         assert seed not in these

@@ -78,7 +78,7 @@ def test_measured_mode_with_random_outcomes_is_covered():
     """The scenarios include measured circuits whose outcomes are random, where stim's detector
     error model does not build: the flip simulator path is exercised."""
     random_ones = [c for c, mode in scenarios(12, seed=11) if mode != "stabilizer"
-                   and not checkpicker.sampling.observables_are_deterministic(protect(c, NOISE, checks=0).circuit)]
+                   and not checkpicker.protection._sampling.observables_are_deterministic(protect(c, NOISE, checks=0).circuit)]
     assert random_ones
 
 

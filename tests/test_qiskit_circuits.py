@@ -25,9 +25,8 @@ from qiskit.circuit.library import RZGate  # noqa: E402
 from qiskit.circuit.random import random_clifford_circuit  # noqa: E402
 from qiskit.quantum_info import Clifford, Operator, random_clifford  # noqa: E402
 
-import checkpicker.qiskit_circuits  # noqa: E402
-from checkpicker.qiskit_circuits import from_qasm, from_qiskit, to_qasm, to_qiskit  # noqa: E402
-from checkpicker.stim_circuits import Circuit  # noqa: E402
+import checkpicker.circuits._qiskit  # noqa: E402
+from checkpicker import Circuit, from_qasm, from_qiskit, to_qasm, to_qiskit  # noqa: E402
 
 needs_qasm3_reader = pytest.mark.skipif(
     importlib.util.find_spec("qiskit_qasm3_import") is None, reason="OpenQASM 3 needs qiskit-qasm3-import"
@@ -408,11 +407,11 @@ def test_without_the_openqasm3_reader_from_qasm_says_how_to_get_it(monkeypatch):
 
 
 def test_checkpicker_imports_without_qiskit():
-    script = "import sys; sys.modules['qiskit'] = None; import checkpicker, checkpicker.qiskit_circuits"
+    script = "import sys; sys.modules['qiskit'] = None; import checkpicker, checkpicker.circuits._qiskit"
     subprocess.run([sys.executable, "-c", script], check=True)
 
 
 def test_docstring_examples():
-    result = doctest.testmod(checkpicker.qiskit_circuits)
+    result = doctest.testmod(checkpicker.circuits._qiskit)
     assert result.attempted > 0
     assert result.failed == 0

@@ -13,7 +13,7 @@ import stim
 from matplotlib import image
 
 from checkpicker import Noise, protect
-from checkpicker.report import write_report
+from checkpicker import write_report
 
 webdriver = pytest.importorskip("selenium.webdriver")
 if not (shutil.which("chromium") and shutil.which("chromedriver")):

@@ -13,7 +13,7 @@ import pytest
 import stim
 
 import stim_oracle as oracle
-from checkpicker.stim_circuits import Circuit, from_stim, to_stim
+from checkpicker import Circuit, from_stim, to_stim
 
 UNITARY_GATES = sorted(name for name, data in stim.gate_data().items() if data.is_unitary)
 

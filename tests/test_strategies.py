@@ -8,8 +8,9 @@ import stim
 from _internal_r import CheckPicker
 
 from checkpicker import Noise, protect
-from checkpicker.sampling import sample
-from checkpicker.strategies import end_wires, plain, qubit_blocks, time_windows, worth
+from checkpicker.protection._sampling import sample
+from checkpicker.search import plain, worth
+from checkpicker.search._supports import end_wires, qubit_blocks, time_windows
 
 GHZ = stim.Circuit("H 0\n" + "".join(f"CX {q} {q + 1}\n" for q in range(7)) + "M " + " ".join(map(str, range(8))))
 NOISE = Noise(depolarizing=2e-3, readout=1e-2)
@@ -61,7 +62,7 @@ def test_plain_is_the_engines_own_pick():
 
 
 def protection_seed(seed):
-    from checkpicker.seeds import derived_seeds
+    from checkpicker._seeds import derived_seeds
 
     return derived_seeds(seed, 1)[0]
 

@@ -11,9 +11,9 @@ import pytest
 import stim
 
 from checkpicker import Circuit, Noise, SweepTask, sweep
-from checkpicker.noise_data import noise_from_data, noise_to_data
-from checkpicker.sweep import errors_file
-from checkpicker.sweep_tasks import prepare
+from checkpicker.sweeps._noise_data import noise_from_data, noise_to_data
+from checkpicker.sweeps._sweep import errors_file
+from checkpicker.sweeps._tasks import prepare
 from stim_oracle import random_circuit
 
 NOISE = Noise(depolarizing=2e-3, readout=1e-2)

@@ -22,7 +22,7 @@ SLOW_SHOTS = 2_000_000
 # Runs the command line with Ctrl-C raising KeyboardInterrupt, even where the test runner was
 # started with SIGINT ignored (as a shell does for background jobs) and so would pass that on.
 COMMAND = [sys.executable, "-c", "import signal, sys; signal.signal(signal.SIGINT, signal.default_int_handler); "
-           "from checkpicker.cli import main; sys.exit(main(sys.argv[1:]))"]
+           "from checkpicker._cli import main; sys.exit(main(sys.argv[1:]))"]
 
 
 @pytest.fixture

@@ -8,7 +8,7 @@ import warnings
 
 import pytest
 
-from checkpicker import sinter_csv
+from checkpicker.sweeps import _csv as sinter_csv
 
 sinter = pytest.importorskip("sinter")
 
@@ -85,7 +85,7 @@ def test_a_second_process_cannot_open_the_file_while_a_sweep_holds_it(tmp_path):
     path = tmp_path / "stats.csv"
     holder = subprocess.Popen([sys.executable, "-c", textwrap.dedent(f"""
         import sys
-        from checkpicker import sinter_csv
+        from checkpicker.sweeps import _csv as sinter_csv
         with sinter_csv.open_stats({str(path)!r}):
             print("open", flush=True)
             sys.stdin.read()

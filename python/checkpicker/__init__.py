@@ -5,22 +5,41 @@
 >>> protection = checkpicker.protect(circuit, checkpicker.Noise(depolarizing=1e-2, readout=1e-2), checks=1, seed=1)
 >>> print(protection.circuit.num_detectors, protection.circuit.num_observables)
 1 3
+
+The package, in the order its work flows (public names come through this module and the
+subpackages' own ``__init__``; underscored modules are private):
+
+- ``circuits``: the `Circuit` type (``_circuit``), stim's reader and writer (``_stim``), Qiskit's and
+  OpenQASM's (``_qiskit``), circuit files (``_files``) and the output parities a noiseless circuit
+  fixes (``_parities``).
+- ``_noise``: `Noise` and its expansion into the engine's noise models; ``_paulis``: the engine's
+  letter codes.
+- ``protection``: the result `Protection` (``_protection``), how its circuits are written for stim
+  with their detectors and noise (``_stim_export``), the check gadgets read back from a circuit
+  (``_gadgets``), the noise a score is taken under and the engine's sampler (``_scoring``), stim's
+  sampling into `Rates` (``_sampling``) and circuits that already carry checks (``_checked``).
+- ``search``: `protect()` (``_protect``), what a round of it sees (``_round``), the strategies
+  (``_strategies``, ``_rerank``), the supports (``_supports``) and what a check is worth
+  (``_worth``).
+- ``sweeps``: many tasks (``_tasks``) run in parallel (``_sweep``, ``_worker``), written to
+  sinter's CSV (``_csv``) and plotted (``_plot``).
+- ``_report``: the HTML report; ``_cli``: the command line; ``_seeds``, ``_progress`` and
+  ``_engine_errors``: what the rest shares.
 """
 
-from .noise import Noise, noise_models
-from .protect import protect
-from .protection import Check, CheckLetter, Estimate, Protection
-from .qiskit_circuits import from_qasm, from_qiskit, to_qasm, to_qiskit
-from .sampling import Rates
-from .stim_circuits import Circuit, as_circuit, from_stim, to_stim
-from .supports import every_wire
-from .sweep import TaskResult, iter_sweep, sweep
-from .sweep_tasks import SweepTask
+import importlib.metadata
 
-__version__ = "0.1.0"
+from checkpicker._noise import Noise, noise_models
+from checkpicker._report import write_report
+from checkpicker.circuits import Circuit, as_circuit, from_qasm, from_qiskit, from_stim, to_qasm, to_qiskit, to_stim
+from checkpicker.protection import Check, CheckLetter, Estimate, Protection, Rates
+from checkpicker.search import every_wire, protect
+from checkpicker.sweeps import SweepTask, TaskResult, iter_sweep, sweep
+
+__version__ = importlib.metadata.version("checkpicker")
 
 __all__ = [
     "Check", "CheckLetter", "Circuit", "Estimate", "Noise", "Protection", "Rates", "SweepTask", "TaskResult",
     "as_circuit", "every_wire", "from_qasm", "from_qiskit", "from_stim", "iter_sweep", "noise_models", "protect",
-    "sweep", "to_qasm", "to_qiskit", "to_stim",
+    "sweep", "to_qasm", "to_qiskit", "to_stim", "write_report",
 ]

@@ -12,7 +12,7 @@ import dataclasses
 from collections.abc import Mapping
 from typing import Any
 
-from .noise import Noise
+from checkpicker._noise import Noise
 
 
 def noise_to_data(noise: Noise) -> dict[str, Any]:

@@ -1,95 +1,28 @@
-"""Search strategies: how each round of `protect()` picks the check it commits.
+"""The default search strategy, ``"rerank"``: how each round of `protect()` picks the check it commits.
 
-A round starts from the picker that holds the circuit with the checks so far. The engine's search
-(`find_good_checks`) proposes up to nine light candidates on a support and commits the one with the
-lowest gamma. A strategy decides which supports and seeds it asks, and which of the committed
-candidates it keeps:
-
-- ``"plain"``: one search on the support, as the engine does it: the lowest gamma wins.
-- ``"rerank"`` (the default): gathers the candidates of many searches (windows of the support in
-  time, blocks of neighbouring data qubits, the support's ends, with Z letters alone as well, several
-  seeds) and the pairwise products of the best of them, with the engine's own pick among them (on a
-  large support, each search's best by gamma only). Of those that leave a post-selected logical error rate no higher than plain's
-  circuit after as many rounds, it keeps the one worth the most: the logical errors it removes less
-  `shot_price` times those that discarding its shots at random would remove, by the rates the
-  engine samples. Every candidate is sampled with one seed, so their comparison is not drowned in
-  sampling noise; the few best are sampled again, longer, on a fresh seed before one is kept. See
-  `Rerank` for what it measures and costs.
+It gathers the candidates of many searches (windows of the support in time, blocks of neighbouring
+data qubits, the support's ends, with Z letters alone as well, several seeds) and the pairwise
+products of the best of them, with the engine's own pick among them (on a large support, each
+search's best by gamma only). Of those that leave a post-selected logical error rate no higher than
+plain's circuit after as many rounds, it keeps the one worth the most (`worth`), by the rates the
+engine samples. Every candidate is sampled with one seed, so their comparison is not drowned in
+sampling noise; the few best are sampled again, longer, on a fresh seed before one is kept. See
+`Rerank` for what it measures and costs.
 """
 
 from __future__ import annotations
 
 import dataclasses
-from collections.abc import Callable, Sequence
-from typing import Protocol
+from collections.abc import Sequence
 
-from _internal_r import CheckPicker, NoiseModel, PyMetric
+from _internal_r import CheckPicker
 
-from . import _core
-from .scoring import SampledRates, Scoring
-from .seeds import derived_seeds
-from .supports import SupportStrategy, Wire, letter_codes
-
-
-#: A check as (wire, letter code) pairs, letter codes 1 (X), 2 (Y), 3 (Z).
-CheckEntries = tuple[tuple[Wire, int], ...]
-
-
-@dataclasses.dataclass(frozen=True)
-class Candidate:
-    picker: CheckPicker
-    energy: float
-    # The committed check, where the search that found it knows it (the engine's own pick does not).
-    check: CheckEntries | None = None
-
-
-@dataclasses.dataclass(frozen=True)
-class Round:
-    """What a strategy knows when it picks the next check."""
-
-    number: int
-    ancilla: int
-    data_qubits: tuple[int, ...]
-    scoring: Scoring
-    metric: Callable[[], PyMetric]
-    support: SupportStrategy
-    seed: int | None
-    # The energy of the circuit so far: a committed check must lower it.
-    energy: float
-    # What the plain strategy reaches after this round from the same start, which a strategy may hold
-    # its rounds to (None once plain finds no check, and when the strategy is plain itself).
-    reference: Candidate | None = None
-    # Whether the reference is plain's pick from this very circuit (every round so far followed
-    # plain), so that a strategy need not search for it again.
-    reference_is_engine_pick: bool = False
-
-    @property
-    def noise_models(self) -> list[NoiseModel]:
-        """The noise models the engine's metric scores under."""
-        return self.scoring.engine_models
-
-
-class Strategy(Protocol):
-    def __call__(self, picker: CheckPicker, round_: Round) -> Candidate | None:
-        """The picker with the next check committed, or None when no candidate lowers the energy."""
-
-
-def search(picker: CheckPicker, round_: Round, wires: Sequence[Wire], letters: str,
-           seed: int | None) -> Candidate | None:
-    """One engine search on a support: its best candidate by the metric, committed."""
-    picker.set_support(wires, letter_codes(letters), seed=seed)
-    picker.set_evaluation_data(round_.noise_models, round_.metric(), round_.ancilla)
-    found = picker.find_good_checks()
-    if found is None:
-        return None
-    return Candidate(*found)
-
-
-def plain(picker: CheckPicker, round_: Round) -> Candidate | None:
-    """The engine's own choice on the support."""
-    wires, letters = round_.support(picker, round_.data_qubits)
-    candidate = search(picker, round_, wires, letters, round_.seed)
-    return candidate if candidate and candidate.energy < round_.energy else None
+from checkpicker import _core
+from checkpicker._seeds import derived_seeds
+from checkpicker.protection._scoring import SampledRates
+from checkpicker.search._round import Candidate, CheckEntries, Round
+from checkpicker.search._supports import Wire, end_wires, letter_codes, qubit_blocks, time_windows
+from checkpicker.search._worth import removed, worth
 
 
 @dataclasses.dataclass(frozen=True)
@@ -295,63 +228,3 @@ class _Pool:
                 return False
             self._checks.add(key)
         return True
-
-
-def removed(before: SampledRates, after: SampledRates) -> float:
-    """The accepted logical errors a check removes, as a fraction of all shots: with post-selection
-    rates A and post-selected logical error rates p, the accepted logical errors are A p."""
-    (accepted_before, rate_before), (accepted_after, rate_after) = before, after
-    return accepted_before * rate_before - accepted_after * rate_after
-
-
-def worth(before: SampledRates, after: SampledRates, shot_price: float) -> float:
-    """What a check is worth, as a fraction of all shots: the accepted logical errors it removes,
-    less `shot_price` times those that discarding the shots it discards at random would remove.
-
-    Discarding a share d of the shots at random removes d p of the accepted logical errors. A check
-    worth more than 0 catches logical errors `shot_price` times better than chance.
-    """
-    (accepted_before, rate_before), (accepted_after, _) = before, after
-    return removed(before, after) - shot_price * rate_before * (accepted_before - accepted_after)
-
-
-def time_windows(wires: Sequence[Wire], count: int) -> list[list[Wire]]:
-    """The support cut into `count` overlapping windows in time (by the gate that starts each wire);
-    none when the support is too short to cut."""
-    ordered = sorted(wires, key=lambda wire: wire[0])
-    if count < 2 or len(ordered) < 4 * count:
-        return []
-    return [ordered[part] for part in overlapping_parts(len(ordered), count)]
-
-
-def end_wires(picker: CheckPicker, data_qubits: Sequence[int], wires: Sequence[Wire]) -> list[list[Wire]]:
-    """The ends of the support: each data qubit's first wire in it, its last, and both (a check there
-    sees everything the circuit does to the qubit in between, and its readout through virtual Zs)."""
-    support = set(wires)
-    on_qubits = [[wire for wire in picker.get_wires(qubit) if wire in support] for qubit in data_qubits]
-    on_qubits = [qubit_wires for qubit_wires in on_qubits if qubit_wires]
-    if not on_qubits:
-        return []
-    first = [qubit_wires[0] for qubit_wires in on_qubits]
-    last = [qubit_wires[-1] for qubit_wires in on_qubits if len(qubit_wires) > 1]
-    return [first, last, first + last] if last else [first]
-
-
-def qubit_blocks(picker: CheckPicker, data_qubits: Sequence[int], count: int) -> list[list[Wire]]:
-    """Every wire of `count` overlapping blocks of neighbouring data qubits (by index)."""
-    qubits = list(data_qubits)
-    if count < 2 or len(qubits) < 2 * count:
-        return []
-    return [[wire for qubit in qubits[part] for wire in picker.get_wires(qubit)]
-            for part in overlapping_parts(len(qubits), count)]
-
-
-def overlapping_parts(length: int, count: int) -> list[slice]:
-    """`count` slices of [0, length), each half as long again as an even cut, spread from the first
-    item to the last."""
-    size = min(length, length * 3 // (2 * count))
-    return [slice(start, start + size) for start in
-            (round(index * (length - size) / (count - 1)) for index in range(count))]
-
-
-STRATEGIES: dict[str, Strategy] = {"plain": plain, "rerank": Rerank()}

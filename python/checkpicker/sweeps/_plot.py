@@ -12,7 +12,7 @@ from matplotlib.backends.backend_agg import FigureCanvasAgg
 from matplotlib.figure import Figure
 from matplotlib.ticker import MaxNLocator
 
-from .sweep_tasks import DECODER
+from checkpicker.sweeps._tasks import DECODER
 
 # Above this many curves a legend hides the plot.
 _MAX_LEGEND_ENTRIES = 12

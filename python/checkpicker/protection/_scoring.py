@@ -7,8 +7,8 @@ from collections.abc import Sequence
 
 from _internal_r import CheckPicker, NoiseModel
 
-from . import _core
-from .stim_export import Generator
+from checkpicker import _core
+from checkpicker.protection._stim_export import Generator
 
 #: (post-selection rate, post-selected logical error rate) as the engine's sampler measures them.
 SampledRates = tuple[float, float]

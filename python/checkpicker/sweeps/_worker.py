@@ -10,10 +10,10 @@ import time
 from collections.abc import Mapping
 from typing import Any
 
-from .noise_data import noise_from_data
-from .protect import protect
-from .sampling import sample
-from .sweep_tasks import circuit_from_data
+from checkpicker.sweeps._noise_data import noise_from_data
+from checkpicker.search._protect import protect
+from checkpicker.protection._sampling import sample
+from checkpicker.sweeps._tasks import circuit_from_data
 
 _PARENT_POLL_SECONDS = 1.0
 

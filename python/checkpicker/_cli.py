@@ -11,13 +11,13 @@ import sys
 from collections.abc import Callable, Iterator, Sequence
 from typing import NoReturn
 
-from .circuit_files import CircuitFileError, read_circuit, read_stim_text
-from .noise import Noise
-from .protect import protect
-from .protection import Protection
-from .strategies import STRATEGIES
-from .sweep_tasks import Checks, SweepTask
-from .stim_circuits import Circuit
+from checkpicker.circuits._files import CircuitFileError, read_circuit, read_stim_text
+from checkpicker._noise import Noise
+from checkpicker.search._protect import protect
+from checkpicker.protection._protection import Protection
+from checkpicker.search._strategies import STRATEGIES
+from checkpicker.sweeps._tasks import Checks, SweepTask
+from checkpicker.circuits._circuit import Circuit
 
 EXAMPLES = """\
 examples:
@@ -176,7 +176,7 @@ def main(argv: Sequence[str] | None = None) -> int:
         elif args.command == "sweep":
             _sweep(args)
         elif args.command == "plot":
-            from .sweep_plot import plot_stats
+            from checkpicker.sweeps._plot import plot_stats
 
             plot_stats(args.stats, args.out)
         else:
@@ -204,7 +204,7 @@ def _protect(args: argparse.Namespace) -> None:
         print()
         print(protection.estimate(args.shots, seed=args.seed))
     if args.report:
-        from .report import write_report
+        from checkpicker._report import write_report
 
         files = write_report(protection, args.report, shots=args.shots or 100_000, seed=args.seed,
                              title=f"checkpicker: {pathlib.Path(args.input).name}", progress=not args.quiet)
@@ -216,7 +216,7 @@ def _write_circuit(protection: Protection, path: pathlib.Path) -> None:
     if suffix == ".stim":
         path.write_text(str(protection.circuit) + "\n", encoding="utf-8")
     elif suffix in (".qasm", ".qasm2"):
-        from .qiskit_circuits import to_qasm
+        from checkpicker.circuits._qiskit import to_qasm
 
         circuit = Circuit(protection.gates, protection.nqubits, measured=protection.measured_qubits)
         path.write_text(to_qasm(circuit), encoding="utf-8")
@@ -225,8 +225,8 @@ def _write_circuit(protection: Protection, path: pathlib.Path) -> None:
 
 
 def _estimate(args: argparse.Namespace) -> None:
-    from .checked_circuits import with_noise
-    from .sampling import sample
+    from checkpicker.protection._checked import with_noise
+    from checkpicker.protection._sampling import sample
 
     circuit = read_stim_text(args.input)
     try:
@@ -240,7 +240,7 @@ def _estimate(args: argparse.Namespace) -> None:
 
 
 def _sweep(args: argparse.Namespace) -> None:
-    from .sweep import errors_file, iter_sweep
+    from checkpicker.sweeps._sweep import errors_file, iter_sweep
 
     circuits = [(name, read_circuit(path)) for name, path in _circuit_files(args.circuits)]
     tasks = [SweepTask(circuit, noise, checks, strategy=args.strategy, name=name)

@@ -9,11 +9,12 @@ import json
 from collections.abc import Mapping
 from typing import Any, Literal, Union
 
-from .noise import Noise
-from .noise_data import noise_to_data
-from .seeds import derived_seeds
-from .stim_circuits import Circuit, CircuitLike, as_circuit
-from .strategies import STRATEGIES
+from checkpicker._noise import Noise
+from checkpicker.sweeps._noise_data import noise_to_data
+from checkpicker._seeds import derived_seeds
+from checkpicker.circuits._circuit import Circuit
+from checkpicker.circuits._stim import CircuitLike, as_circuit
+from checkpicker.search._strategies import STRATEGIES
 
 #: The decoder column of the output rows: shots are post-selected on the checks' detectors.
 DECODER = "checkpicker-postselection"
@@ -38,7 +39,7 @@ class SweepTask:
         The number of checks to ask `protect()` for, or ``"auto"`` (`protect()` decides, with its
         default ``max_checks`` and ``shot_price``).
     strategy : str
-        How `protect()` picks each check, by name (`checkpicker.strategies`): ``"rerank"``
+        How `protect()` picks each check, by name (`checkpicker.search._strategies`): ``"rerank"``
         (`protect()`'s default) or ``"plain"`` (the engine's own pick, much faster).
     metadata : mapping
         Free JSON data written into every output row of the task (beside the circuit name, noise,

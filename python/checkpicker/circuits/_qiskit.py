@@ -20,7 +20,7 @@ import warnings
 from collections.abc import Sequence
 from typing import TYPE_CHECKING, Any
 
-from .stim_circuits import Circuit, Gate, _normalized_gates
+from checkpicker.circuits._circuit import Circuit, Gate, normalized_gates
 
 if TYPE_CHECKING:
     import qiskit
@@ -294,7 +294,7 @@ def to_qiskit(circuit: Circuit | Sequence[Gate]) -> qiskit.QuantumCircuit:
     """
     qiskit = _import_qiskit()
     if not isinstance(circuit, Circuit):
-        gates = _normalized_gates(circuit)
+        gates = normalized_gates(circuit)
         circuit = Circuit(gates, 1 + max((q for _, qubits in gates for q in qubits), default=-1))
     result = qiskit.QuantumCircuit(qiskit.QuantumRegister(circuit.nqubits, "q"))
     for name, qubits in circuit.gates:

@@ -3,7 +3,6 @@
 from __future__ import annotations
 
 import dataclasses
-import itertools
 import math
 from collections.abc import Iterable, Sequence
 from typing import Callable, Literal
@@ -11,19 +10,23 @@ from typing import Callable, Literal
 import stim
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 
-from . import _core
-from .engine_errors import engine_refusals_as_value_errors
-from .gadgets import InsertedLetter, read_insertion
-from .noise import Noise, NoiseLike, noise_models
-from .output_parities import fixed_parities
-from .progress import progress_bar
-from .protection import Check, CheckLetter, Protection, Stage
-from .scoring import SampledRates, Scoring
-from .seeds import derived_seeds
-from .stim_circuits import STIM_GATE_NAMES, Circuit, CircuitLike, Gate, as_circuit
-from .stim_export import Readout, gate_circuit, wire_qubit
-from .strategies import STRATEGIES, Candidate, Rerank, Round, Strategy, plain, worth
-from .supports import SupportStrategy, every_wire
+from checkpicker import _core
+from checkpicker._engine_errors import engine_refusals_as_value_errors
+from checkpicker._noise import Noise, NoiseLike, noise_models
+from checkpicker._progress import progress_bar
+from checkpicker._seeds import derived_seeds
+from checkpicker.circuits._circuit import Circuit
+from checkpicker.circuits._parities import fixed_parities
+from checkpicker.circuits._stim import CircuitLike, as_circuit, gate_circuit
+from checkpicker.protection._gadgets import with_check
+from checkpicker.protection._protection import Check, Protection, Stage
+from checkpicker.protection._scoring import SampledRates, Scoring
+from checkpicker.protection._stim_export import Readout, wire_qubit
+from checkpicker.search._rerank import Rerank
+from checkpicker.search._round import Candidate, Round, Strategy, plain
+from checkpicker.search._strategies import strategy_named
+from checkpicker.search._supports import SupportStrategy, every_wire
+from checkpicker.search._worth import worth
 
 _METRICS = {"gamma": PyMetric.gamma, "balanced_gamma": PyMetric.balanced_gamma}
 
@@ -55,14 +58,14 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
         None (default; ``"auto"`` means the same): checks are added, up to `max_checks`, while each
         one is worth its shots: it must lower the post-selected logical error rate by more than
         twice its standard error and remove more than `shot_price` times the logical errors that
-        discarding as many shots at random would remove (see `checkpicker.strategies.worth`), both
+        discarding as many shots at random would remove (see `checkpicker.search._strategies.worth`), both
         measured by the engine's sampler (200,000 shots). A number: insert that many checks (at most).
     ancillas : sequence of int, optional
         The qubits of the checks, in order, none used by the circuit. By default fresh qubits after
         the data qubits.
     support : callable
         Where a check may act: ``support(picker, data_qubits) -> (wires, letters)``; see
-        `checkpicker.supports`. The default, `every_wire`, is every wire of every data qubit with the
+        `checkpicker.search._supports`. The default, `every_wire`, is every wire of every data qubit with the
         letters X, Y, Z.
     seed : int, optional
         Makes the decoder's random choices, and so the result, reproducible.
@@ -77,7 +80,7 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     metric : str
         The energy that ranks candidates: ``"gamma"`` (default) or ``"balanced_gamma"``.
     strategy : str or callable
-        How each round picks its check (`checkpicker.strategies`). ``"rerank"`` (default) gathers
+        How each round picks its check (`checkpicker.search._strategies`). ``"rerank"`` (default) gathers
         the candidates of many supports, letters and seeds and the products of the best of them,
         screens them by sampled rates (on a large support only each search's best by gamma, with a
         short sample), and keeps, of those that leave a
@@ -129,7 +132,7 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
         raise ValueError(f"seed must be None or a whole number in [0, 2^64), got {seed!r}")
     if not callable(support):
         raise TypeError(f"support must be a callable strategy, got {type(support).__name__}")
-    chosen = _strategy(strategy)
+    chosen = strategy_named(strategy)
     if metric not in _METRICS:
         raise ValueError(f"metric must be one of {', '.join(map(repr, _METRICS))}, got {metric!r}")
     for name, flag in (("handed_on", handed_on), ("output_parities", output_parities)):
@@ -252,7 +255,7 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
             return _Search(stages, found_checks,
                            f"check {number + 1} is not worth its shots (shot price {auto_price:g})", held)
         stages.append(Stage(found.picker, tuple(found.picker.get_circuit())))
-        found_checks, is_input = _with_check(found_checks, is_input, stages[-2], stages[-1], ancilla, found.energy)
+        found_checks, is_input = with_check(found_checks, is_input, stages[-2], stages[-1], ancilla, found.energy)
         picker, energy = found.picker, found.energy
         held = reference.picker if reference is not None else held
     return _Search(stages, found_checks, None, held)
@@ -290,17 +293,6 @@ class _Plan:
     data_qubits: tuple[int, ...]
     engine_measured: list[int] | None
     engine_stabilizers: list[str] | None
-
-
-def _strategy(strategy: str | Strategy) -> Strategy:
-    if isinstance(strategy, str):
-        if strategy not in STRATEGIES:
-            raise ValueError(f"strategy must be one of {', '.join(map(repr, STRATEGIES))} or a callable, "
-                             f"got {strategy!r}")
-        return STRATEGIES[strategy]
-    if not callable(strategy):
-        raise TypeError(f"strategy must be a name or a callable, got {type(strategy).__name__}")
-    return strategy
 
 
 def _check_count(name: str, value: object) -> int:
@@ -390,40 +382,3 @@ def _preparation(texts: Sequence[str], ndata: int) -> stim.Circuit:
 def _rounds(checks: int, seed: int | None, progress: bool) -> Iterable[tuple[int, int | None]]:
     """(round, decoder seed) per check to find."""
     return progress_bar(enumerate(derived_seeds(seed, checks)), enabled=progress, total=checks, desc="checks", unit="check")
-
-
-def _with_check(checks: list[Check], is_input: list[bool], before: Stage, after: Stage, ancilla: int,
-                energy: float) -> tuple[list[Check], list[bool]]:
-    """The checks so far with their letters moved to the new circuit's gate numbers, plus the new
-    check; and which gates of the new circuit are input gates."""
-    insertion = read_insertion(before.gates, after.gates, ancilla)
-    moved = [dataclasses.replace(check, letters=tuple(
-        dataclasses.replace(letter, protected_gate=insertion.moved_to[letter.protected_gate])
-        for letter in check.letters)) for check in checks]
-    after_is_input = [False] * len(after.gates)
-    for old, new in enumerate(insertion.moved_to):
-        after_is_input[new] = is_input[old]
-    input_gates_before = list(itertools.accumulate(after_is_input, initial=0))
-    letters = tuple(CheckLetter(letter.qubit, _input_frame_letter(after.gates, after_is_input, letter),
-                                input_gates_before[letter.gate] - 1, letter.gate)
-                    for letter in insertion.letters)
-    vzs = tuple(after.picker.get_virtual_zs()[-1])
-    return moved + [Check(ancilla, letters, vzs, energy)], after_is_input
-
-
-def _input_frame_letter(gates: Sequence[Gate], is_input: Sequence[bool],
-                        letter: InsertedLetter) -> str:
-    """The letter as it acts in the input circuit, after the input gate that precedes it.
-
-    Between that gate and the letter there are only gadgets of checks, whose controlled gates leave
-    the letter on the data qubit alone but whose basis changes (the H or SqrtX opening an X or Y
-    gadget) do not: a letter on a wire inside another check's X gadget is that letter seen through H.
-    """
-    pauli = stim.PauliString(letter.letter)
-    index = letter.gate - (1 if letter.letter != "Z" else 0) - 1
-    while index >= 0 and not is_input[index]:
-        name, qubits = gates[index]
-        if list(qubits) == [letter.qubit]:
-            pauli = pauli.before(stim.Circuit(f"{STIM_GATE_NAMES[name]} 0"))
-        index -= 1
-    return "_XYZ"[pauli[0]]

@@ -13,9 +13,9 @@ from collections.abc import Sequence
 import stim
 from _internal_r import CheckPicker, NoiseModel
 
-from . import _core
-from .stim_circuits import flat_instructions, from_stim
-from .stim_export import noisy_gate_lines
+from checkpicker import _core
+from checkpicker.circuits._stim import flat_instructions, from_stim
+from checkpicker.protection._stim_export import noisy_gate_lines
 
 _READOUT = frozenset({"M", "MZ", "MPP", "DETECTOR", "OBSERVABLE_INCLUDE", "TICK", "SHIFT_COORDS"})
 

@@ -9,7 +9,8 @@ from collections.abc import Callable
 
 import stim
 
-from .stim_circuits import Circuit, from_stim
+from checkpicker.circuits._circuit import Circuit
+from checkpicker.circuits._stim import from_stim
 
 
 # A message of the OpenQASM readers that names its line: "OpenQASM 2 line 4: ...".
@@ -48,7 +49,7 @@ def _parser_for(path: str | pathlib.Path) -> Callable[[str], Circuit]:
     if suffix == ".stim":
         return _circuit_from_stim_text
     if suffix in (".qasm", ".qasm2", ".qasm3"):
-        from .qiskit_circuits import from_qasm
+        from checkpicker.circuits._qiskit import from_qasm
 
         return from_qasm
     raise CircuitFileError(path, None, f"unknown circuit format {suffix or '(no extension)'!r}: "

@@ -9,13 +9,14 @@ from collections.abc import Sequence
 import stim
 from _internal_r import CheckPicker, PyMetric
 
-from .engine_errors import engine_refusals_as_value_errors
-from .output_parities import fixed_parities
-from .sampling import Rates, sample
-from .scoring import Scoring
-from .seeds import derived_seeds
-from .stim_circuits import Gate
-from .stim_export import Generator, Readout, gate_circuit, read_order, to_stim_circuit
+from checkpicker._engine_errors import engine_refusals_as_value_errors
+from checkpicker.circuits._parities import fixed_parities
+from checkpicker.protection._sampling import Rates, sample
+from checkpicker.protection._scoring import Scoring
+from checkpicker._seeds import derived_seeds
+from checkpicker.circuits._circuit import Gate
+from checkpicker.circuits._stim import gate_circuit
+from checkpicker.protection._stim_export import Generator, Readout, read_order, to_stim_circuit
 
 
 
@@ -182,7 +183,7 @@ class Protection:
     def estimate(self, shots: int, seed: int | None = None) -> Estimate:
         """Samples the unprotected and the protected circuit under the noise.
 
-        stim samples `noisy_circuit()` and its unprotected twin (see `checkpicker.sampling` for which
+        stim samples `noisy_circuit()` and its unprotected twin (see `checkpicker.protection._sampling` for which
         of its samplers is used when); the engine's own sampler and gamma are given beside them.
         A seed makes the whole estimate reproducible.
         """

@@ -21,13 +21,13 @@ from collections.abc import Sequence
 import numpy as np
 import stim
 
-from .stim_circuits import STIM_GATE_NAMES, Gate
+from checkpicker._paulis import LETTERS
+from checkpicker.circuits._circuit import TWO_QUBIT_GATES, Gate
+from checkpicker.circuits._stim import coords_line, gate_circuit, gate_line
 
 #: An error generator: ((gate, position), letter) entries on wires and a rate.
 Generator = tuple[Sequence[tuple[tuple[int, int], int]], float]
 
-_TWO_QUBIT = ("CNOT", "CZ")
-_LETTERS = "_XYZ"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -50,23 +50,13 @@ class Readout:
     parities: tuple[tuple[int, ...], ...] = ()
 
 
-def _gate_line(gate: Gate) -> str:
-    name, qubits = gate
-    return f"{STIM_GATE_NAMES[name]} {' '.join(map(str, qubits))}"
-
-
-def gate_circuit(gates: Sequence[Gate]) -> stim.Circuit:
-    """The gates alone (parsed from text: far faster than appending gate by gate)."""
-    return stim.Circuit("\n".join(map(_gate_line, gates)))
-
-
 def wire_qubit(gates: Sequence[Gate], wire: tuple[int, int]) -> int:
     """The qubit of a wire: (-1, q) is q's input wire; (g, k) follows gate g's operand k."""
     gate, position = wire
     if gate == -1:
         return position
     name, qubits = gates[gate]
-    return qubits[1] if name in _TWO_QUBIT and position != 0 else qubits[0]
+    return qubits[1] if name in TWO_QUBIT_GATES and position != 0 else qubits[0]
 
 
 def error_probability(rate: float) -> float:
@@ -87,7 +77,7 @@ def _placed_errors(gates: Sequence[Gate], nqubits: int, generators: Sequence[Gen
         times = {gate for (gate, _), _ in entries}
         last = max(times)
         if len(times) == 1:
-            targets = " ".join(f"{_LETTERS[letter]}{wire_qubit(gates, wire)}" for wire, letter in entries)
+            targets = " ".join(f"{LETTERS[letter]}{wire_qubit(gates, wire)}" for wire, letter in entries)
         else:
             targets = _carried_forward(gates, nqubits, entries, last, segments)
         if targets:
@@ -108,7 +98,7 @@ def _carried_forward(gates: Sequence[Gate], nqubits: int, entries: Sequence[tupl
                 segments[span] = gate_circuit(gates[wire[0] + 1:last + 1])
             part = part.after(segments[span])
         pauli *= part
-    return " ".join(f"{_LETTERS[pauli[q]]}{q}" for q in pauli.pauli_indices())
+    return " ".join(f"{LETTERS[pauli[q]]}{q}" for q in pauli.pauli_indices())
 
 
 def noisy_gate_lines(gates: Sequence[Gate], nqubits: int, generators: Sequence[Generator],
@@ -116,12 +106,12 @@ def noisy_gate_lines(gates: Sequence[Gate], nqubits: int, generators: Sequence[G
                      preparation: stim.Circuit | None = None) -> list[str]:
     """stim lines of the coordinates, the preparation, and the gates with their errors."""
     errors = _placed_errors(gates, nqubits, generators)
-    lines = [f"QUBIT_COORDS({', '.join(map(repr, xy))}) {q}" for q, xy in coords]
+    lines = [coords_line(q, xy) for q, xy in coords]
     if preparation:
         lines.append(str(preparation))
     lines += errors.get(-1, [])
     for index, gate in enumerate(gates):
-        lines.append(_gate_line(gate))
+        lines.append(gate_line(gate))
         lines += errors.get(index, [])
     return lines
 
@@ -147,7 +137,7 @@ def to_stim_circuit(gates: Sequence[Gate], readout: Readout, checks: Sequence[tu
         image = stabilizer.after(unitary)
         if image.weight:
             sign = "!" if image.sign == -1 else ""
-            body.append(f"MPP {sign}{'*'.join(f'{_LETTERS[image[q]]}{q}' for q in image.pauli_indices())}")
+            body.append(f"MPP {sign}{'*'.join(f'{LETTERS[image[q]]}{q}' for q in image.pauli_indices())}")
             observables.append(f"OBSERVABLE_INCLUDE({len(observables)}) rec[-1]")
             body.append(observables[-1])
 

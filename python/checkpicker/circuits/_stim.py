@@ -1,147 +1,24 @@
 """Conversion between stim circuits and checkpicker's circuits.
 
-checkpicker works on unitary Clifford circuits over seven gates, `CNOT`, `CZ`, `H`, `S`, `Sd`,
-`SqrtX` and `SqrtXd`, given in list form (a list of (gate name, qubits) pairs, two-qubit gates as
-[control, target]), and on the qubits measured in Z at the end. `from_stim` reads such a circuit
-out of a stim circuit, writing every other stim Clifford gate with stim's own decomposition;
-`to_stim` writes one back.
+`from_stim` reads a `Circuit` out of a stim circuit, writing every other stim Clifford gate with
+stim's own decomposition; `to_stim` writes one back.
 """
 
 from __future__ import annotations
 
 import collections
 import dataclasses
-import operator
-import types
 import warnings
-from collections.abc import Iterable, Mapping, Sequence
+from collections.abc import Iterable, Sequence
 from typing import Union
 
 import stim
 
-__all__ = ["STIM_GATE_NAMES", "Circuit", "from_stim", "to_stim"]
+from checkpicker.circuits._circuit import STIM_GATE_NAMES, Circuit, Gate, normalized_gates, normalized_measured
 
-#: The stim name of each of our gates.
-#: A gate in list form: its name and its qubits ([control, target] for CNOT).
-Gate = tuple[str, Sequence[int]]
-
-STIM_GATE_NAMES = {
-    "CNOT": "CX",
-    "CZ": "CZ",
-    "H": "H",
-    "S": "S",
-    "Sd": "S_DAG",
-    "SqrtX": "SQRT_X",
-    "SqrtXd": "SQRT_X_DAG",
-}
 _OUR_NAME = {stim_name: name for name, stim_name in STIM_GATE_NAMES.items()}
-_TWO_QUBIT_GATES = frozenset({"CNOT", "CZ"})
 # Instructions that carry no gate, measurement or noise: layout and timing only.
 _ANNOTATIONS = frozenset({"TICK", "QUBIT_COORDS", "SHIFT_COORDS"})
-
-
-@dataclasses.dataclass(frozen=True)
-class Circuit:
-    """A unitary Clifford circuit over checkpicker's gates, with the qubits measured at its end.
-
-    Parameters
-    ----------
-    gates : sequence of (str, sequence of int)
-        The gates in order, each a name among ``CNOT``, ``CZ``, ``H``, ``S``, ``Sd``, ``SqrtX``,
-        ``SqrtXd`` and its qubits ([control, target] for ``CNOT``). Stored as a tuple of
-        (name, tuple of int) pairs.
-    nqubits : int
-        The number of qubits; every qubit index is below it.
-    measured : sequence of int or None
-        The qubits measured in Z after their last gate, in measurement order, stored as a tuple;
-        None when the circuit measures nothing.
-    coords : mapping of int to sequence of float
-        Coordinates of qubits (stim's ``QUBIT_COORDS``). Stored read-only as a
-        `types.MappingProxyType` from qubit to tuple of floats, in qubit order; left out of the hash.
-
-    Raises
-    ------
-    ValueError
-        For an unknown gate name, a wrong qubit count, a two-qubit gate on one qubit, a qubit
-        index out of range or a qubit measured twice; the message names the gate index or qubit.
-    TypeError
-        For a qubit index that is not an integer.
-    """
-
-    gates: Sequence[Gate]
-    nqubits: int
-    measured: Sequence[int] | None = None
-    coords: Mapping[int, Sequence[float]] = dataclasses.field(default_factory=dict, hash=False)
-
-    def __post_init__(self) -> None:
-        nqubits = operator.index(self.nqubits)
-        if nqubits < 0:
-            raise ValueError(f"nqubits must not be negative, got {nqubits}")
-        gates = _normalized_gates(self.gates)
-        for index, (name, qubits) in enumerate(gates):
-            _check_below(qubits, nqubits, f"gate {index} ({name})")
-        measured = None if self.measured is None else _normalized_measured(self.measured)
-        _check_below(measured or (), nqubits, "measured")
-        coords = {_qubit(q, "coords"): tuple(float(x) for x in c) for q, c in dict(self.coords).items()}
-        _check_below(coords, nqubits, "coords")
-        object.__setattr__(self, "nqubits", nqubits)
-        object.__setattr__(self, "gates", gates)
-        object.__setattr__(self, "measured", measured)
-        object.__setattr__(self, "coords", types.MappingProxyType(dict(sorted(coords.items()))))
-
-    def gate_list(self) -> list[tuple[str, list[int]]]:
-        """The gates in list form, as a new list: the form `_internal_r.CheckPicker` takes."""
-        return [(name, list(qubits)) for name, qubits in self.gates]
-
-
-def _qubit(value: object, where: str) -> int:
-    try:
-        qubit = operator.index(value)  # type: ignore[arg-type]
-    except TypeError:
-        raise TypeError(f"{where}: qubit {value!r} is not an integer") from None
-    if qubit < 0:
-        raise ValueError(f"{where}: qubit {qubit} is negative")
-    return qubit
-
-
-def _check_below(qubits: Iterable[int], nqubits: int, where: str) -> None:
-    for qubit in qubits:
-        if qubit >= nqubits:
-            raise ValueError(f"{where}: qubit {qubit} out of range for {nqubits} qubits")
-
-
-def _normalized_gates(gates: Iterable[object]) -> tuple[tuple[str, tuple[int, ...]], ...]:
-    """The gates as (name, tuple of qubits) pairs, checked for everything but the qubit count."""
-    normalized: list[tuple[str, tuple[int, ...]]] = []
-    for index, gate in enumerate(gates):
-        name: object
-        given: Iterable[object]
-        try:
-            name, given = gate  # type: ignore[misc]
-        except (TypeError, ValueError):
-            raise ValueError(f"gate {index}: {gate!r} is not a (name, qubits) pair") from None
-        if not (isinstance(name, str) and name in STIM_GATE_NAMES):
-            raise ValueError(f"gate {index}: unknown gate {name!r}; the gates are {', '.join(STIM_GATE_NAMES)}")
-        where = f"gate {index} ({name})"
-        try:
-            qubits = tuple(_qubit(q, where) for q in given)
-        except TypeError as error:
-            raise TypeError(f"{where}: qubits {given!r} are not a sequence of integers") from error
-        arity = 2 if name in _TWO_QUBIT_GATES else 1
-        if len(qubits) != arity:
-            raise ValueError(f"{where}: takes {arity} qubit{'s' * (arity > 1)}, got {list(qubits)}")
-        if len(set(qubits)) < len(qubits):
-            raise ValueError(f"{where}: both operands are qubit {qubits[0]}")
-        normalized.append((name, qubits))
-    return tuple(normalized)
-
-
-def _normalized_measured(measured: Iterable[object]) -> tuple[int, ...]:
-    qubits = tuple(_qubit(q, "measured") for q in measured)
-    for position, qubit in enumerate(qubits):
-        if qubit in qubits[:position]:
-            raise ValueError(f"measured: qubit {qubit} is measured twice")
-    return qubits
 
 
 def flat_instructions(circuit: stim.Circuit) -> list[stim.CircuitInstruction]:
@@ -312,7 +189,8 @@ def to_stim(circuit: Circuit | Sequence[Gate], measured: Iterable[int] | None = 
     The qubit coordinates of a `Circuit` come first (``QUBIT_COORDS``), then the gates with
     their stim names (``CX``, ``CZ``, ``H``, ``S``, ``S_DAG``, ``SQRT_X``, ``SQRT_X_DAG``), then
     one ``M`` on the measured qubits in order. stim may join consecutive gates of one kind into
-    one instruction, which applies them in the same order.
+    one instruction, which applies them in the same order. The circuit is written as text and
+    parsed once: stim appends instruction by instruction far more slowly.
 
     Parameters
     ----------
@@ -343,20 +221,32 @@ def to_stim(circuit: Circuit | Sequence[Gate], measured: Iterable[int] | None = 
     M 1 0
     """
     if not isinstance(circuit, Circuit):
-        gates = _normalized_gates(circuit)
-        measured = () if measured is None else _normalized_measured(measured)
+        gates = normalized_gates(circuit)
+        measured = () if measured is None else normalized_measured(measured)
         used = [qubit for _, qubits in gates for qubit in qubits] + list(measured)
         circuit = Circuit(gates, 1 + max(used, default=-1), measured)
     elif measured is not None:
         circuit = dataclasses.replace(circuit, measured=tuple(measured))
-    result = stim.Circuit()
-    for qubit, coordinates in circuit.coords.items():
-        result.append("QUBIT_COORDS", [qubit], coordinates)
-    for name, qubits in circuit.gates:
-        result.append(STIM_GATE_NAMES[name], qubits)
+    lines = [coords_line(qubit, xy) for qubit, xy in circuit.coords.items()]
+    lines += map(gate_line, circuit.gates)
     if circuit.measured:
-        result.append("M", circuit.measured)
-    return result
+        lines.append(f"M {' '.join(map(str, circuit.measured))}")
+    return stim.Circuit("\n".join(lines))
+
+
+def gate_line(gate: Gate) -> str:
+    """One of our gates as a line of stim's text."""
+    name, qubits = gate
+    return f"{STIM_GATE_NAMES[name]} {' '.join(map(str, qubits))}"
+
+
+def coords_line(qubit: int, coordinates: Sequence[float]) -> str:
+    return f"QUBIT_COORDS({', '.join(map(repr, coordinates))}) {qubit}"
+
+
+def gate_circuit(gates: Sequence[Gate]) -> stim.Circuit:
+    """The gates alone, as a stim circuit."""
+    return stim.Circuit("\n".join(map(gate_line, gates)))
 
 
 #: What the package accepts wherever it asks for a circuit.

@@ -13,10 +13,10 @@ from collections.abc import Iterable, Iterator
 from concurrent.futures.process import BrokenProcessPool
 from typing import Any
 
-from . import sinter_csv
-from .progress import progress_bar
-from .sweep_tasks import DECODER, PreparedTask, SweepTask, check_seed, prepare
-from .sweep_worker import run_task, start_pool_worker
+from checkpicker.sweeps import _csv
+from checkpicker._progress import progress_bar
+from checkpicker.sweeps._tasks import DECODER, PreparedTask, SweepTask, check_seed, prepare
+from checkpicker.sweeps._worker import run_task, start_pool_worker
 
 
 @dataclasses.dataclass(frozen=True)
@@ -108,7 +108,7 @@ def iter_sweep(tasks: Iterable[SweepTask], *, shots: int, executor: concurrent.f
     if out is None:
         yield from _run([(task, 0) for task in prepared], shots, executor, None, progress)
         return
-    with sinter_csv.open_stats(out) as stats:
+    with _csv.open_stats(out) as stats:
         output = _Output(stats)
         to_run = []
         for task in prepared:
@@ -149,18 +149,18 @@ def errors_file(out: str | os.PathLike[str]) -> pathlib.Path:
 class _Output:
     """The output file and its errors file beside it."""
 
-    def __init__(self, stats: sinter_csv.StatsFile):
+    def __init__(self, stats: _csv.StatsFile):
         self.stats = stats
         self.errors_path = errors_file(stats.path)
 
     def row(self, result: TaskResult, task: PreparedTask) -> TaskResult:
-        self.stats.append(sinter_csv.Row(
+        self.stats.append(_csv.Row(
             shots=result.shots, errors=result.errors, discards=result.discards, seconds=result.seconds,
             decoder=DECODER, strong_id=result.strong_id, json_metadata=task.json_metadata).to_csv_line())
         return result
 
     def failure(self, result: TaskResult, task: PreparedTask) -> TaskResult:
-        sinter_csv.append_line(self.errors_path, json.dumps({
+        _csv.append_line(self.errors_path, json.dumps({
             "strong_id": result.strong_id, "json_metadata": task.json_metadata, "error": result.error,
             "time": time.strftime("%Y-%m-%dT%H:%M:%S%z")}, sort_keys=True))
         return result

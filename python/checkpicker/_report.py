@@ -18,10 +18,10 @@ import re
 from matplotlib.backends.backend_agg import FigureCanvasAgg
 from matplotlib.figure import Figure
 
-from .progress import progress_bar
-from .protection import Protection
-from .sampling import Rates, sample
-from .seeds import derived_seeds
+from checkpicker._progress import progress_bar
+from checkpicker.protection._protection import Protection
+from checkpicker.protection._sampling import Rates, sample
+from checkpicker._seeds import derived_seeds
 
 
 @dataclasses.dataclass(frozen=True)
