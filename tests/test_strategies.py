@@ -7,7 +7,7 @@ import pytest
 import stim
 from _internal_r import CheckPicker
 
-from checkpicker import Noise, protect
+from checkpicker import Noise, Rates, protect
 from checkpicker.protection._sampling import sample
 from checkpicker.search import plain, worth
 from checkpicker.search._supports import end_wires, qubit_blocks, time_windows
@@ -27,7 +27,11 @@ NOISE = Noise(depolarizing=2e-3, readout=1e-2)
     ((1.0, 0.1), (0.9, 0.0), 1.0, 0.09),
 ])
 def test_worth(before, after, price, expected):
-    assert worth(before, after, price) == pytest.approx(expected)
+    def counts(post_selection, logical_error_rate, shots=1000):
+        accepted = round(post_selection * shots)
+        return Rates(shots, accepted, round(logical_error_rate * accepted))
+
+    assert worth(counts(*before), counts(*after), price) == pytest.approx(expected)
 
 
 def test_supports_of_the_rerank_strategy_are_parts_of_the_whole():

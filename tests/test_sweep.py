@@ -10,6 +10,7 @@ import random
 import pytest
 import stim
 
+import checkpicker
 from checkpicker import Circuit, Noise, SweepTask, sweep
 from checkpicker.sweeps._noise_data import noise_from_data, noise_to_data
 from checkpicker.sweeps._sweep import errors_file
@@ -71,7 +72,7 @@ def test_a_dask_cluster_writes_the_rows_of_the_process_pool_and_sinter_reads_the
     [result] = [result for result in results if result.task is task]
     assert stats[result.strong_id].json_metadata == {
         "circuit": task.name, "noise": {"depolarizing": 2e-3, "readout": 1e-2}, "checks": task.checks,
-        "strategy": "plain", "qubits": task.metadata["qubits"]}
+        "strategy": "plain", "version": checkpicker.__version__, "qubits": task.metadata["qubits"]}
     assert {stat.decoder for stat in stats.values()} == {"checkpicker-postselection"}
 
 
@@ -142,12 +143,12 @@ def test_protect_chooses_the_number_of_checks_of_an_auto_task(tmp_path):
     assert (row["discards"] > 0) == (result.checks_found > 0)
 
 
-def test_the_strong_id_is_the_hash_of_circuit_noise_checks_and_strategy_whatever_form_the_circuit_takes():
+def test_the_strong_id_is_the_hash_of_circuit_noise_checks_strategy_and_version_whatever_form_the_circuit_takes(monkeypatch):
     stim_circuit = stim.Circuit("H 0\nCX 0 1\nS 1\nM 1 0")
     circuit = Circuit([("H", [0]), ("CNOT", [0, 1]), ("S", [1])], 2, measured=[1, 0])
     expected = hashlib.sha256(json.dumps({
         "circuit": {"gates": [["H", [0]], ["CNOT", [0, 1]], ["S", [1]]], "nqubits": 2, "measured": [1, 0]},
-        "noise": {"depolarizing": 0.001}, "checks": 2, "strategy": "rerank"},
+        "noise": {"depolarizing": 0.001}, "checks": 2, "strategy": "rerank", "version": checkpicker.__version__},
         sort_keys=True, separators=(",", ":")).encode()).hexdigest()
     for task in (SweepTask(stim_circuit, "depolarizing=1e-3", 2), SweepTask(circuit, Noise(depolarizing=1e-3), 2),
                  SweepTask(circuit, Noise(depolarizing=1e-3), 2, metadata={"a": 1}, seed=5, name="x")):
@@ -156,6 +157,9 @@ def test_the_strong_id_is_the_hash_of_circuit_noise_checks_and_strategy_whatever
                   SweepTask(circuit, Noise(depolarizing=1e-3), 2, strategy="plain"),
                   SweepTask(circuit.gates, Noise(depolarizing=1e-3), 2)):  # the list form measures nothing
         assert prepare(other).strong_id != expected
+    # Rows found by another version are kept apart: a top-up never mixes them with ours.
+    monkeypatch.setattr("checkpicker.sweeps._tasks.VERSION", "0.0.0")
+    assert prepare(SweepTask(circuit, Noise(depolarizing=1e-3), 2)).strong_id != expected
 
 
 @pytest.mark.parametrize("noise", [

@@ -1,4 +1,4 @@
-"""The stats file: sinter's CSV text with or without sinter, a partial last line repaired before
+"""The stats file: rows sinter reads back as written, a partial last line repaired before
 appending, other files left alone, and one writer at a time."""
 
 import subprocess
@@ -8,9 +8,9 @@ import warnings
 
 import pytest
 
-from checkpicker.sweeps import _csv as sinter_csv
+import sinter
 
-sinter = pytest.importorskip("sinter")
+from checkpicker.sweeps import _csv as sinter_csv
 
 ROWS = [
     dict(shots=1000, errors=3, discards=120, seconds=0.0004, decoder="checkpicker-postselection", strong_id="ab12",
@@ -23,14 +23,17 @@ ROWS = [
 ]
 
 
-@pytest.mark.parametrize("row", ROWS)
-def test_the_line_written_without_sinter_is_sinters_line(row):
-    assert sinter_csv._line(**row, custom_counts="") == sinter.TaskStats(**row).to_csv_line()
-    assert sinter_csv.Row(**row).to_csv_line() == sinter.TaskStats(**row).to_csv_line()
-
-
-def test_the_header_written_without_sinter_is_sinters_header():
-    assert sinter_csv._line(*sinter_csv.FIELDS, is_header=True) == sinter.CSV_HEADER
+def test_sinter_reads_back_every_row_as_written(tmp_path):
+    # Quotes, commas, unicode, nested and empty metadata, and large counts must survive the round trip.
+    path = tmp_path / "stats.csv"
+    with sinter_csv.open_stats(path) as stats:
+        for row in ROWS:
+            stats.append(sinter_csv.Row(**row).to_csv_line())
+    read = [(stat.strong_id, stat.decoder, stat.shots, stat.errors, stat.discards, stat.json_metadata)
+            for stat in sinter.read_stats_from_csv_files(path)]
+    written = [(row["strong_id"], row["decoder"], row["shots"], row["errors"], row["discards"], row["json_metadata"])
+               for row in ROWS]
+    assert sorted(read, key=repr) == sorted(written, key=repr)
 
 
 def row_line(**changes):

@@ -18,25 +18,24 @@ subpackages' own ``__init__``; underscored modules are private):
   with their detectors and noise (``_stim_export``), the check gadgets read back from a circuit
   (``_gadgets``), the noise a score is taken under and the engine's sampler (``_scoring``), stim's
   sampling into `Rates` (``_sampling``) and circuits that already carry checks (``_checked``).
-- ``search``: `protect()` (``_protect``), what a round of it sees (``_round``), the strategies
-  (``_strategies``, ``_rerank``), the supports (``_supports``) and what a check is worth
-  (``_worth``).
+- ``search``: `protect()` (``_protect``), how many checks it inserts (``_budget``), what a round of
+  it sees (``_round``), the strategies (``_strategies``, ``_rerank``), the supports (``_supports``)
+  and what a check is worth (``_worth``).
 - ``sweeps``: many tasks (``_tasks``) run in parallel (``_sweep``, ``_worker``), written to
   sinter's CSV (``_csv``) and plotted (``_plot``).
-- ``_report``: the HTML report; ``_cli``: the command line; ``_seeds``, ``_progress`` and
-  ``_engine_errors``: what the rest shares.
+- ``_report``: the HTML report; ``_cli``: the command line; ``_seeds``, ``_progress``, ``_errors``
+  and ``_version``: what the rest shares.
 """
-
-import importlib.metadata
 
 from checkpicker._noise import Noise, noise_models
 from checkpicker._report import write_report
+from checkpicker._version import VERSION
 from checkpicker.circuits import Circuit, as_circuit, from_qasm, from_qiskit, from_stim, to_qasm, to_qiskit, to_stim
 from checkpicker.protection import Check, CheckLetter, Estimate, Protection, Rates
 from checkpicker.search import every_wire, protect
 from checkpicker.sweeps import SweepTask, TaskResult, iter_sweep, sweep
 
-__version__ = importlib.metadata.version("checkpicker")
+__version__ = VERSION
 
 __all__ = [
     "Check", "CheckLetter", "Circuit", "Estimate", "Noise", "Protection", "Rates", "SweepTask", "TaskResult",

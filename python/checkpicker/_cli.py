@@ -159,7 +159,7 @@ def build_parser() -> argparse.ArgumentParser:
     plot = commands.add_parser(
         "plot", help="plot a sweep's statistics", epilog=SWEEP_EXAMPLES,
         formatter_class=argparse.RawDescriptionHelpFormatter,
-        description="Plots the rows of sweep CSV files with sinter (the cluster extra): the post-selected logical "
+        description="Plots the rows of sweep CSV files with sinter: the post-selected logical "
                     "error rate and the post-selection rate against the number of checks, one curve per circuit. "
                     "`sinter plot --in stats.csv --x_func m.checks --group_func m.circuit` plots the error rates too.")
     plot.add_argument("stats", metavar="STATS", nargs="+", type=pathlib.Path, help="sweep CSV files")

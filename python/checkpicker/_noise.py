@@ -9,7 +9,8 @@ from typing import Any, Union
 
 from _internal_r import NoiseModel
 
-_LETTER_CODES = {"I": 0, "_": 0, "X": 1, "Y": 2, "Z": 3}
+from checkpicker._paulis import CODES
+
 # The kinds the one-line text form can set.
 _SCALAR_KINDS = ("depolarizing", "readout", "idling")
 
@@ -161,8 +162,8 @@ def _qubit_pair(where: str, pair: object) -> tuple[int, int]:
 
 
 def _letter_pair(where: str, letters: object) -> tuple[int, int]:
-    if isinstance(letters, str) and len(letters) == 2 and all(c in _LETTER_CODES for c in letters.upper()):
-        return _LETTER_CODES[letters[0].upper()], _LETTER_CODES[letters[1].upper()]
+    if isinstance(letters, str) and len(letters) == 2 and all(c in CODES for c in letters.upper()):
+        return CODES[letters[0].upper()], CODES[letters[1].upper()]
     if isinstance(letters, tuple) and len(letters) == 2 and all(code in (0, 1, 2, 3) for code in letters):
         return int(letters[0]), int(letters[1])
     raise ValueError(f"{where}: letters must be two of I, X, Y, Z (like 'XZ') or two codes 0..3, got {letters!r}")
@@ -204,7 +205,7 @@ def _layered_channels(layers: object) -> dict[tuple[tuple[int, int], ...], list[
         pairs = tuple(_qubit_pair(where, pair) for pair in layer)
         checked = []
         for text, rate in _terms(where, terms):
-            if not (isinstance(text, str) and all(c in _LETTER_CODES for c in text.upper())):
+            if not (isinstance(text, str) and all(c in CODES for c in text.upper())):
                 raise ValueError(f"{where}: a Pauli text has one of I, X, Y, Z per qubit, got {text!r}")
             if rate > 0:
                 checked.append((text.upper().replace("_", "I"), rate))

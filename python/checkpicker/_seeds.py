@@ -5,6 +5,12 @@ from __future__ import annotations
 _MASK = (1 << 64) - 1
 
 
+def check_seed(seed: object) -> None:
+    """Raises ValueError unless `seed` is None or a whole number in [0, 2^64)."""
+    if seed is not None and not (isinstance(seed, int) and not isinstance(seed, bool) and 0 <= seed < 2**64):
+        raise ValueError(f"seed must be None or a whole number in [0, 2^64), got {seed!r}")
+
+
 def derived_seeds(seed: int | None, count: int) -> list[int | None]:
     """`count` independent 64-bit seeds from one; None (fresh randomness) stays None."""
     if seed is None:

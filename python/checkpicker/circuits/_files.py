@@ -9,6 +9,7 @@ from collections.abc import Callable
 
 import stim
 
+from checkpicker._errors import one_line
 from checkpicker.circuits._circuit import Circuit
 from checkpicker.circuits._stim import from_stim
 
@@ -41,7 +42,7 @@ def read_stim_text(path: str | pathlib.Path) -> stim.Circuit:
     try:
         return stim.Circuit(text)
     except ValueError as error:
-        raise CircuitFileError(path, _first_failing_line(text, stim.Circuit), _one_line(error)) from None
+        raise CircuitFileError(path, _first_failing_line(text, stim.Circuit), one_line(error)) from None
 
 
 def _parser_for(path: str | pathlib.Path) -> Callable[[str], Circuit]:
@@ -69,10 +70,10 @@ def _read(path: str | pathlib.Path, parse: Callable[[str], Circuit]) -> Circuit:
             warnings.simplefilter("always")
             circuit = parse(text)
     except ValueError as error:
-        located = _LOCATED.match(_one_line(error))
+        located = _LOCATED.match(one_line(error))
         if located:  # the reader named the line itself
             raise CircuitFileError(path, int(located["line"]), located["reason"]) from None
-        raise CircuitFileError(path, _first_failing_line(text, parse), _one_line(error)) from None
+        raise CircuitFileError(path, _first_failing_line(text, parse), one_line(error)) from None
     for warning in caught:
         warnings.warn(f"{path}: {warning.message}", warning.category, stacklevel=3)
     return circuit
@@ -83,10 +84,6 @@ def _text(path: str | pathlib.Path) -> str:
         return pathlib.Path(path).read_text(encoding="utf-8")
     except (OSError, UnicodeDecodeError) as error:
         raise CircuitFileError(path, None, f"cannot read the file: {getattr(error, 'strerror', None) or error}") from None
-
-
-def _one_line(error: BaseException) -> str:
-    return " ".join(str(error).split())
 
 
 def _first_failing_line(text: str, parse: Callable[[str], object]) -> int | None:

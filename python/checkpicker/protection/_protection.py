@@ -9,7 +9,7 @@ from collections.abc import Sequence
 import stim
 from _internal_r import CheckPicker, PyMetric
 
-from checkpicker._engine_errors import engine_refusals_as_value_errors
+from checkpicker._errors import engine_refusals_as_value_errors
 from checkpicker.circuits._parities import fixed_parities
 from checkpicker.protection._sampling import Rates, sample
 from checkpicker.protection._scoring import Scoring
@@ -197,8 +197,8 @@ class Protection:
             shots=shots,
             unprotected=sample(bare, shots, seeds[0]),
             protected=sample(self._stim_circuit(len(self.checks), noisy=True), shots, seeds[1]),
-            ours_unprotected=self._our_rates(first, dataclasses.replace(self._scoring, parities=()), shots, seeds[2]),
-            ours_protected=self._our_rates(last, self._scoring, shots, seeds[3]),
+            ours_unprotected=dataclasses.replace(self._scoring, parities=()).rates(first.picker, shots, seeds[2]),
+            ours_protected=self._scoring.rates(last.picker, shots, seeds[3]),
             gamma_unprotected=self._gamma(first),
             gamma_protected=self._gamma(last),
             parities_only=self._parities_only(generators, shots, seeds[4]),
@@ -213,12 +213,6 @@ class Protection:
         parities = self._readout.parities or fixed_parities(gate_circuit(first.gates), self._readout.measured)
         readout = dataclasses.replace(self._readout, parities=parities)
         return sample(to_stim_circuit(first.gates, readout, [], generators), shots, seed)
-
-    @staticmethod
-    def _our_rates(stage: Stage, scoring: Scoring, shots: int, seed: int | None) -> Rates:
-        post_selection, logical = scoring.rates(stage.picker, shots, seed)
-        accepted = round(post_selection * shots)
-        return Rates(shots, accepted, round(logical * accepted) if accepted else 0)
 
     def _gamma(self, stage: Stage) -> float:
         picker = stage.picker.copy()

@@ -15,6 +15,7 @@ import math
 from collections.abc import Iterator
 
 import numpy as np
+import numpy.typing as npt
 import stim
 
 _BATCH = 65_536
@@ -22,11 +23,27 @@ _BATCH = 65_536
 
 @dataclasses.dataclass(frozen=True)
 class Rates:
-    """Counts of a sampling run and the rates they give, with binomial standard errors."""
+    """Counts of a sampling run and the rates they give, with binomial standard errors.
+
+    `shots` were sampled, `accepted` of them passed every detector, and `logical_errors` of those
+    flipped an observable. Counts of separate runs of one circuit add up: ``a + b``. In sinter's
+    terms, ``errors`` is `logical_errors` and ``discards`` is `discards`.
+    """
 
     shots: int
     accepted: int
     logical_errors: int
+
+    def __add__(self, other: Rates) -> Rates:
+        if not isinstance(other, Rates):
+            return NotImplemented
+        return Rates(self.shots + other.shots, self.accepted + other.accepted,
+                     self.logical_errors + other.logical_errors)
+
+    @property
+    def discards(self) -> int:
+        """The shots a detector rejected."""
+        return self.shots - self.accepted
 
     @property
     def post_selection_rate(self) -> float:
@@ -72,28 +89,30 @@ def sample(circuit: stim.Circuit, shots: int, seed: int | None = None) -> Rates:
 
 def _sample_detectors(circuit: stim.Circuit, shots: int, seed: int | None) -> Rates:
     sampler = circuit.compile_detector_sampler(seed=seed)
-    accepted = logical = 0
+    total = Rates(0, 0, 0)
     for batch in _batches(shots):
         detectors, observables = sampler.sample(batch, separate_observables=True, bit_packed=True)
-        kept = ~detectors.any(axis=1)
-        accepted += int(kept.sum())
-        logical += int((kept & observables.any(axis=1)).sum())
-    return Rates(shots, accepted, logical)
+        total += _counted(~detectors.any(axis=1), observables.any(axis=1))
+    return total
 
 
 def _sample_flips(circuit: stim.Circuit, shots: int, seed: int | None) -> Rates:
     simulator = stim.FlipSimulator(batch_size=min(shots, _BATCH) or 1, disable_stabilizer_randomization=True,
                                    num_qubits=circuit.num_qubits, seed=seed)
-    accepted = logical = 0
+    total = Rates(0, 0, 0)
     for batch in _batches(shots):
         simulator.clear()
         simulator.do(circuit)
         detectors = simulator.get_detector_flips()[:, :batch]
         observables = simulator.get_observable_flips()[:, :batch]
-        kept = ~np.any(detectors, axis=0)
-        accepted += int(kept.sum())
-        logical += int((kept & np.any(observables, axis=0)).sum())
-    return Rates(shots, accepted, logical)
+        total += _counted(~detectors.any(axis=0), observables.any(axis=0))
+    return total
+
+
+def _counted(kept: npt.ArrayLike, flipped: npt.ArrayLike) -> Rates:
+    """The counts of a batch: which shots passed every detector, and which flipped an observable."""
+    accepted = np.asarray(kept, dtype=bool)
+    return Rates(len(accepted), int(accepted.sum()), int((accepted & np.asarray(flipped, dtype=bool)).sum()))
 
 
 def _batches(shots: int) -> Iterator[int]:

@@ -8,10 +8,8 @@ from collections.abc import Sequence
 from _internal_r import CheckPicker, NoiseModel
 
 from checkpicker import _core
+from checkpicker.protection._sampling import Rates
 from checkpicker.protection._stim_export import Generator
-
-#: (post-selection rate, post-selected logical error rate) as the engine's sampler measures them.
-SampledRates = tuple[float, float]
 
 
 @dataclasses.dataclass(frozen=True)
@@ -36,11 +34,10 @@ class Scoring:
             return self.models
         return [model for model, readout in zip(self.models, _core.is_readout(self.models)) if not readout]
 
-    def rates(self, picker: CheckPicker, shots: int, seed: int | None) -> SampledRates:
-        """(post-selection rate, post-selected logical error rate) of the picker's circuit by the
-        engine's sampler."""
+    def rates(self, picker: CheckPicker, shots: int, seed: int | None) -> Rates:
+        """The counts of the picker's circuit by the engine's sampler."""
         parities = [list(parity) for parity in self.parities] or None
-        return _core.sample_post_selection(picker, self.models, shots, seed, self.data_readout, parities)
+        return Rates(*_core.sample_post_selection(picker, self.models, shots, seed, self.data_readout, parities))
 
     def generators(self, picker: CheckPicker) -> Sequence[Generator]:
         """The error generators of the picker's circuit, in model order (the ancillas' readout last

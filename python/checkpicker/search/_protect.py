@@ -11,17 +11,20 @@ import stim
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 
 from checkpicker import _core
-from checkpicker._engine_errors import engine_refusals_as_value_errors
+from checkpicker._errors import engine_refusals_as_value_errors
 from checkpicker._noise import Noise, NoiseLike, noise_models
 from checkpicker._progress import progress_bar
-from checkpicker._seeds import derived_seeds
+from checkpicker._paulis import CODES
+from checkpicker._seeds import check_seed, derived_seeds
 from checkpicker.circuits._circuit import Circuit
 from checkpicker.circuits._parities import fixed_parities
 from checkpicker.circuits._stim import CircuitLike, as_circuit, gate_circuit
 from checkpicker.protection._gadgets import with_check
 from checkpicker.protection._protection import Check, Protection, Stage
-from checkpicker.protection._scoring import SampledRates, Scoring
+from checkpicker.protection._sampling import Rates
+from checkpicker.protection._scoring import Scoring
 from checkpicker.protection._stim_export import Readout, wire_qubit
+from checkpicker.search._budget import budget, check_count, worth_its_shots
 from checkpicker.search._rerank import Rerank
 from checkpicker.search._round import Candidate, Round, Strategy, plain
 from checkpicker.search._strategies import strategy_named
@@ -125,11 +128,10 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     """
     parsed = as_circuit(circuit)
     auto = checks is None or checks == "auto"
-    count = _budget(max_checks, parsed) if auto else _check_count("checks", checks)
+    count = budget(max_checks, parsed) if auto else check_count("checks", checks)
     if not (isinstance(shot_price, (int, float)) and not isinstance(shot_price, bool) and shot_price >= 0):
         raise ValueError(f"shot_price must be a number >= 0, got {shot_price!r}")
-    if seed is not None and not (isinstance(seed, int) and not isinstance(seed, bool) and 0 <= seed < 2**64):
-        raise ValueError(f"seed must be None or a whole number in [0, 2^64), got {seed!r}")
+    check_seed(seed)
     if not callable(support):
         raise TypeError(f"support must be a callable strategy, got {type(support).__name__}")
     chosen = strategy_named(strategy)
@@ -160,14 +162,6 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
 _MANY_STARTS_UP_TO = 100_000
 _DEFAULT_STARTS = 3
 _START_SHOTS = 200_000
-
-
-def _budget(max_checks: object, circuit: Circuit) -> int:
-    """The most checks the default budget inserts: `max_checks`, or a tenth of the data qubits (at
-    least 4)."""
-    if max_checks is None:
-        return max(4, math.ceil(circuit.nqubits / 10))
-    return _check_count("max_checks", max_checks)
 
 
 def _starts(starts: object, strategy: Strategy, circuit: Circuit, plan: _Plan) -> int:
@@ -211,16 +205,16 @@ def _most_worth(searches: list[_Search], scoring: Scoring, shot_price: float, se
         return searches[0]
     sample_seed = derived_seeds(seed, len(searches) + 1)[-1]
 
-    def rates(picker: CheckPicker) -> SampledRates:
+    def rates(picker: CheckPicker) -> Rates:
         return scoring.rates(picker, _START_SHOTS, sample_seed)
 
     before = rates(searches[0].stages[0].picker)
     finals = [rates(search.stages[-1].picker) for search in searches]
     reference = searches[0].reference
-    bound = rates(reference)[1] if reference is not None else math.inf
-    passing = [index for index, final in enumerate(finals) if final[1] <= bound]
+    bound = rates(reference).logical_error_rate if reference is not None else math.inf
+    passing = [index for index, final in enumerate(finals) if final.logical_error_rate <= bound]
     if not passing:
-        return searches[min(range(len(searches)), key=lambda index: finals[index][1])]
+        return searches[min(range(len(searches)), key=lambda index: finals[index].logical_error_rate)]
     return searches[max(passing, key=lambda index: worth(before, finals[index], shot_price))]
 
 
@@ -251,7 +245,7 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
         if found is None:
             return _Search(stages, found_checks,
                            f"no candidate for check {number + 1} lowers the energy below {energy:.6g}", held)
-        if auto_price is not None and not _worth_its_shots(picker, found.picker, scoring, auto_price, decoder_seed):
+        if auto_price is not None and not worth_its_shots(picker, found.picker, scoring, auto_price, decoder_seed):
             return _Search(stages, found_checks,
                            f"check {number + 1} is not worth its shots (shot price {auto_price:g})", held)
         stages.append(Stage(found.picker, tuple(found.picker.get_circuit())))
@@ -259,19 +253,6 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
         picker, energy = found.picker, found.energy
         held = reference.picker if reference is not None else held
     return _Search(stages, found_checks, None, held)
-
-
-_AUTO_SHOTS = 200_000
-
-
-def _worth_its_shots(before: CheckPicker, after: CheckPicker, scoring: Scoring, shot_price: float,
-                     seed: int | None) -> bool:
-    """The rule of the default budget, on the engine's sampler with one seed for both circuits."""
-    old = scoring.rates(before, _AUTO_SHOTS, seed)
-    new = scoring.rates(after, _AUTO_SHOTS, seed)
-    errors = [math.sqrt(rate * (1 - rate) / max(1.0, accepted * _AUTO_SHOTS)) for accepted, rate in (old, new)]
-    significant = new[1] < old[1] - 2 * math.hypot(*errors)
-    return significant and worth(old, new, shot_price) > 0
 
 
 def _check_rates(circuit: Circuit, picker: CheckPicker, models: list[NoiseModel]) -> None:
@@ -293,13 +274,6 @@ class _Plan:
     data_qubits: tuple[int, ...]
     engine_measured: list[int] | None
     engine_stabilizers: list[str] | None
-
-
-def _check_count(name: str, value: object) -> int:
-    if isinstance(value, bool) or not isinstance(value, int) or value < 0:
-        alternative = " or 'auto'" if name == "checks" else ""
-        raise ValueError(f"{name} must be a whole number >= 0{alternative}, got {value!r}")
-    return value
 
 
 def _plan(circuit: Circuit, checks: int, ancillas: Sequence[int] | None, measured: Sequence[int] | None,
@@ -360,7 +334,7 @@ def _stabilizer_texts(texts: Sequence[str], ndata: int, ancillas: Sequence[int])
         raise TypeError(f"stabilizers must be a sequence of texts, got {type(texts).__name__}")
     result = []
     for index, text in enumerate(texts):
-        if not isinstance(text, str) or set(text) - set("IXYZ_") or len(text) > ndata:
+        if not isinstance(text, str) or set(text) - set(CODES) or len(text) > ndata:
             raise ValueError(f"stabilizer {index} must be a text of at most {ndata} letters I, X, Y, Z, "
                              f"got {text!r}")
         if any(text[q] not in "I_" for q in ancillas if q < len(text)):

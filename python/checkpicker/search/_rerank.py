@@ -19,7 +19,7 @@ from _internal_r import CheckPicker
 
 from checkpicker import _core
 from checkpicker._seeds import derived_seeds
-from checkpicker.protection._scoring import SampledRates
+from checkpicker.protection._sampling import Rates
 from checkpicker.search._round import Candidate, CheckEntries, Round
 from checkpicker.search._supports import Wire, end_wires, letter_codes, qubit_blocks, time_windows
 from checkpicker.search._worth import removed, worth
@@ -29,7 +29,7 @@ from checkpicker.search._worth import removed, worth
 class Scored:
     """A candidate with the rates the engine's sampler gives it."""
 
-    rates: SampledRates
+    rates: Rates
     candidate: Candidate
 
 
@@ -123,7 +123,7 @@ class Rerank:
         rejudged = confirm.scored(finalists)
         passing = confirm.no_worse_than_reference(rejudged)
         if not passing:
-            return min(rejudged, key=lambda item: (item.rates[1], item.candidate.energy)).candidate
+            return min(rejudged, key=lambda item: (item.rates.logical_error_rate, item.candidate.energy)).candidate
         return max(passing, key=lambda item: (confirm.worth(item.rates, self.shot_price),
                                               -item.candidate.energy)).candidate
 
@@ -162,7 +162,7 @@ class Rerank:
         none is."""
         screened = screen.no_worse_than_reference(ranked)
         if not screened:
-            return sorted(ranked, key=lambda item: item.rates[1])[:count]
+            return sorted(ranked, key=lambda item: item.rates.logical_error_rate)[:count]
         return sorted(screened, key=lambda item: (-screen.worth(item.rates, self.shot_price),
                                                   item.candidate.energy))[:count]
 
@@ -195,7 +195,7 @@ class _Judge:
         self.before = self.rates(picker)
         self.reference = self.rates(round_.reference.picker) if round_.reference else None
 
-    def rates(self, picker: CheckPicker) -> SampledRates:
+    def rates(self, picker: CheckPicker) -> Rates:
         return self.scoring.rates(picker, self.shots, self.seed)
 
     def scored(self, candidates: list[Candidate]) -> list[Scored]:
@@ -204,9 +204,9 @@ class _Judge:
     def no_worse_than_reference(self, scored: list[Scored]) -> list[Scored]:
         """Those whose post-selected logical error rate is no higher than the reference's (all of
         them without a reference)."""
-        return [item for item in scored if self.reference is None or item.rates[1] <= self.reference[1]]
+        return [item for item in scored if self.reference is None or item.rates.logical_error_rate <= self.reference.logical_error_rate]
 
-    def worth(self, after: SampledRates, shot_price: float) -> float:
+    def worth(self, after: Rates, shot_price: float) -> float:
         return worth(self.before, after, shot_price)
 
 

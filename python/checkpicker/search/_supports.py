@@ -13,11 +13,10 @@ from typing import Callable
 
 from _internal_r import CheckPicker
 
+from checkpicker._paulis import CODES
+
 Wire = tuple[int, int]
 SupportStrategy = Callable[[CheckPicker, Sequence[int]], tuple[list[Wire], str]]
-
-_LETTER_CODES = {"X": 1, "Y": 2, "Z": 3}
-
 
 def every_wire(picker: CheckPicker, data_qubits: Sequence[int]) -> tuple[list[Wire], str]:
     """Every wire of every data qubit, with the letters X, Y and Z: the widest support."""
@@ -26,10 +25,9 @@ def every_wire(picker: CheckPicker, data_qubits: Sequence[int]) -> tuple[list[Wi
 
 def letter_codes(letters: str) -> bytes:
     """The engine's letter codes (1 = X, 2 = Y, 3 = Z) of a text such as ``"XZ"``."""
-    unknown = sorted(set(letters) - set(_LETTER_CODES))
-    if unknown or not letters:
+    if not letters or not set(letters) <= set("XYZ"):
         raise ValueError(f"support letters must be a non-empty text over X, Y, Z, got {letters!r}")
-    return bytes(_LETTER_CODES[letter] for letter in dict.fromkeys(letters))
+    return bytes(CODES[letter] for letter in dict.fromkeys(letters))
 
 
 def time_windows(wires: Sequence[Wire], count: int) -> list[list[Wire]]:

@@ -1,9 +1,9 @@
 """sinter's CSV format of sampling statistics, written one durable row at a time.
 
-Rows are written by sinter itself (`sinter.TaskStats.to_csv_line`) when it is installed, and
-otherwise by `_line` below, which writes the same text. Each row is appended with one `write`
-and synced to disk before the next, so a stopped process leaves whole rows; a file that ends in a
-partial line anyway (no newline at its end) is repaired before anything is appended to it.
+Rows and the header are written by sinter itself (`sinter.TaskStats.to_csv_line`). Each row is
+appended with one `write` and synced to disk before the next, so a stopped process leaves whole
+rows; a file that ends in a partial line anyway (no newline at its end) is repaired before anything
+is appended to it.
 """
 
 from __future__ import annotations
@@ -20,12 +20,10 @@ import warnings
 from collections.abc import Iterator
 from typing import Any
 
-try:
-    import sinter  # type: ignore[import-untyped]
-except ImportError:
-    sinter = None
+import sinter  # type: ignore[import-untyped]
 
-FIELDS = ("shots", "errors", "discards", "seconds", "decoder", "strong_id", "json_metadata", "custom_counts")
+# The columns every row must have (sinter's own also include custom counts).
+FIELDS = ("shots", "errors", "discards", "seconds", "decoder", "strong_id", "json_metadata")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -42,10 +40,8 @@ class Row:
     json_metadata: Any
 
     def to_csv_line(self) -> str:
-        if sinter is not None:
-            line: str = sinter.TaskStats(**dataclasses.asdict(self)).to_csv_line()
-            return line
-        return _line(**dataclasses.asdict(self), custom_counts="")
+        line: str = sinter.TaskStats(**dataclasses.asdict(self)).to_csv_line()
+        return line
 
 
 @dataclasses.dataclass
@@ -70,7 +66,7 @@ class StatsFile:
 
 
 def header() -> str:
-    return str(sinter.CSV_HEADER) if sinter is not None else _line(*FIELDS, is_header=True)
+    return str(sinter.CSV_HEADER)
 
 
 @contextlib.contextmanager
@@ -127,7 +123,7 @@ def _columns(content: str, path: pathlib.Path) -> list[str] | None:
     if not newline and header().startswith(first):
         return None
     columns = [name.strip() for name in next(csv.reader([first]), [])]
-    missing = [name for name in FIELDS[:-1] if name not in columns]
+    missing = [name for name in FIELDS if name not in columns]
     if missing:
         raise ValueError(f"{path}: not a sinter CSV file (its first line has no column {', '.join(missing)})")
     return columns
@@ -172,22 +168,3 @@ def _read_row(row: dict[str, str]) -> tuple[str, int, Any]:
         int(row[name])
     float(row["seconds"])
     return row["strong_id"].strip(), int(row["shots"]), json.loads(row["json_metadata"])
-
-
-def _line(shots: Any, errors: Any, discards: Any, seconds: Any, decoder: Any, strong_id: Any, json_metadata: Any,
-          custom_counts: Any, *, is_header: bool = False) -> str:
-    """sinter's CSV line, for when sinter is not installed: numbers right-aligned in fixed widths,
-    seconds to a precision that depends on their size, JSON compact with sorted keys."""
-    if isinstance(seconds, float):
-        seconds = f"{seconds:0.3f}" if seconds < 1 else f"{seconds:0.2f}" if seconds < 10 else f"{seconds:0.1f}"
-    if not is_header:
-        json_metadata = json.dumps(json_metadata, separators=(",", ":"), sort_keys=True)
-    cells = [_escape(shots, 10), _escape(errors, 10), _escape(discards, 10), _escape(seconds, 8), _escape(decoder),
-             _escape(strong_id), _escape(json_metadata), str(custom_counts)]
-    return ",".join(cells)
-
-
-def _escape(value: Any, width: int = 0) -> str:
-    buffer = io.StringIO()
-    csv.writer(buffer).writerow([value])
-    return buffer.getvalue().strip().rjust(width)

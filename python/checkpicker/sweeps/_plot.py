@@ -12,6 +12,8 @@ from matplotlib.backends.backend_agg import FigureCanvasAgg
 from matplotlib.figure import Figure
 from matplotlib.ticker import MaxNLocator
 
+import sinter  # type: ignore[import-untyped]
+
 from checkpicker.sweeps._tasks import DECODER
 
 # Above this many curves a legend hides the plot.
@@ -24,11 +26,7 @@ def plot_stats(paths: Sequence[str | os.PathLike[str]], out: str | os.PathLike[s
     """Reads sweep statistics (sinter CSV files) and writes their plot to `out` (PNG, SVG, PDF, ...).
     Rows of tasks with ``checks="auto"`` have no place on the axis and are left out.
 
-    Raises ImportError without sinter, and ValueError when the files hold no row to plot."""
-    try:
-        import sinter  # type: ignore[import-untyped]
-    except ImportError:
-        raise ImportError("plotting needs sinter: pip install 'checkpicker[cluster]'") from None
+    Raises ValueError when the files hold no row to plot."""
     stats = [stat for stat in sinter.read_stats_from_csv_files(*paths)
              if stat.decoder == DECODER and isinstance(stat.json_metadata, dict)
              and isinstance(stat.json_metadata.get("checks"), int)]

@@ -15,7 +15,9 @@ from typing import Any
 
 from checkpicker.sweeps import _csv
 from checkpicker._progress import progress_bar
-from checkpicker.sweeps._tasks import DECODER, PreparedTask, SweepTask, check_seed, prepare
+from checkpicker._errors import typed_line
+from checkpicker._seeds import check_seed
+from checkpicker.sweeps._tasks import DECODER, PreparedTask, SweepTask, prepare
 from checkpicker.sweeps._worker import run_task, start_pool_worker
 
 
@@ -205,7 +207,7 @@ def _record(future: concurrent.futures.Future[dict[str, Any]], task: PreparedTas
         raise RuntimeError("a worker process of the sweep died (killed, or out of memory?); the rows written so far "
                            "are kept: run the sweep again to go on") from None
     except Exception as error:  # noqa: BLE001 - the executor's failure is the task's failure
-        counts = {"error": f"{type(error).__name__}: {' '.join(str(error).split())}"}
+        counts = {"error": typed_line(error)}
     if "error" in counts:
         result = TaskResult(task.task, task.strong_id, before, error=counts["error"])
         return output.failure(result, task) if output else result

@@ -11,16 +11,18 @@ from typing import Any, Literal, Union
 
 from checkpicker._noise import Noise
 from checkpicker.sweeps._noise_data import noise_to_data
-from checkpicker._seeds import derived_seeds
+from checkpicker._seeds import check_seed, derived_seeds
+from checkpicker._version import VERSION
 from checkpicker.circuits._circuit import Circuit
 from checkpicker.circuits._stim import CircuitLike, as_circuit
+from checkpicker.search._budget import check_count
 from checkpicker.search._strategies import STRATEGIES
 
 #: The decoder column of the output rows: shots are post-selected on the checks' detectors.
 DECODER = "checkpicker-postselection"
 
 #: Metadata keys the sweep writes itself.
-RESERVED_METADATA = ("circuit", "noise", "checks", "strategy")
+RESERVED_METADATA = ("circuit", "noise", "checks", "strategy", "version")
 
 Checks = Union[int, Literal["auto"]]
 
@@ -43,7 +45,7 @@ class SweepTask:
         (`protect()`'s default) or ``"plain"`` (the engine's own pick, much faster).
     metadata : mapping
         Free JSON data written into every output row of the task (beside the circuit name, noise,
-        checks and strategy, whose keys it may not use).
+        checks, strategy and the package's version, whose keys it may not use).
     seed : int, optional
         Makes the checks and the sample reproducible.
     name : str, optional
@@ -89,7 +91,8 @@ def prepare(task: SweepTask, sweep_seed: int | None = None) -> PreparedTask:
     it does not depend on the order of the tasks), or none when `sweep_seed` is None too."""
     if not isinstance(task, SweepTask):
         raise TypeError(f"a sweep task must be a SweepTask, got {type(task).__name__}")
-    _check_checks(task.checks)
+    if task.checks != "auto":
+        check_count("checks", task.checks)
     if task.strategy not in STRATEGIES:
         raise ValueError(f"unknown strategy {task.strategy!r}; known: {', '.join(STRATEGIES)}")
     check_seed(task.seed)
@@ -97,10 +100,13 @@ def prepare(task: SweepTask, sweep_seed: int | None = None) -> PreparedTask:
         raise TypeError(f"name must be a text, got {type(task.name).__name__}")
     circuit = circuit_to_data(as_circuit(task.circuit))
     noise = noise_to_data(_as_noise(task.noise))
-    identity = {"circuit": circuit, "noise": noise, "checks": task.checks, "strategy": task.strategy}
+    # The version is part of the identity: rows found by other code are not topped up as if they were ours.
+    identity = {"circuit": circuit, "noise": noise, "checks": task.checks, "strategy": task.strategy,
+                "version": VERSION}
     strong_id = hashlib.sha256(_canonical_json(identity).encode()).hexdigest()
     metadata = _user_metadata(task.metadata)
-    metadata.update(circuit=task.name or strong_id[:12], noise=noise, checks=task.checks, strategy=task.strategy)
+    metadata.update(circuit=task.name or strong_id[:12], noise=noise, checks=task.checks, strategy=task.strategy,
+                    version=VERSION)
     seed = task.seed
     if seed is None and sweep_seed is not None:
         seed = derived_seeds(sweep_seed ^ int(strong_id[:16], 16), 1)[0]
@@ -115,17 +121,6 @@ def circuit_to_data(circuit: Circuit) -> dict[str, Any]:
 
 def circuit_from_data(data: Mapping[str, Any]) -> Circuit:
     return Circuit([(name, qubits) for name, qubits in data["gates"]], data["nqubits"], data["measured"])
-
-
-def check_seed(seed: object) -> None:
-    """Raises ValueError unless `seed` is None or a whole number in [0, 2^64)."""
-    if seed is not None and not (isinstance(seed, int) and not isinstance(seed, bool) and 0 <= seed < 2**64):
-        raise ValueError(f"seed must be None or a whole number in [0, 2^64), got {seed!r}")
-
-
-def _check_checks(checks: object) -> None:
-    if checks != "auto" and (isinstance(checks, bool) or not isinstance(checks, int) or checks < 0):
-        raise ValueError(f"checks must be a whole number >= 0 or 'auto', got {checks!r}")
 
 
 def _as_noise(noise: object) -> Noise:

@@ -10,6 +10,7 @@ import time
 from collections.abc import Mapping
 from typing import Any
 
+from checkpicker._errors import fatal_error_type, typed_line
 from checkpicker.sweeps._noise_data import noise_from_data
 from checkpicker.search._protect import protect
 from checkpicker.protection._sampling import sample
@@ -30,11 +31,9 @@ def run_task(work: Mapping[str, Any]) -> dict[str, Any]:
         protection = protect(circuit_from_data(work["circuit"]), noise_from_data(work["noise"]), checks=work["checks"],
                              strategy=work["strategy"], seed=work["protect_seed"])
         rates = sample(protection.noisy_circuit(), work["shots"], work["sampling_seed"])
-    except (KeyboardInterrupt, SystemExit):
-        raise
-    except BaseException as error:  # noqa: BLE001 - the engine's fatal error derives from BaseException
-        return {"error": f"{type(error).__name__}: {' '.join(str(error).split())}"}
-    return {"shots": rates.shots, "errors": rates.logical_errors, "discards": rates.shots - rates.accepted,
+    except (Exception, fatal_error_type()) as error:
+        return {"error": typed_line(error)}
+    return {"shots": rates.shots, "errors": rates.logical_errors, "discards": rates.discards,
             "seconds": time.perf_counter() - start, "checks_found": len(protection.checks),
             "stop_reason": protection.stop_reason}
 

@@ -188,6 +188,10 @@ double Coverage::balanced_gamma_apx() const {
 }
 
 std::pair<double, double> Coverage::approximate_psr_ler(uint64_t nshots, std::optional<uint64_t> seed) const {
+    return sample_counts(nshots, seed).rates();
+}
+
+PostSelectionCounts Coverage::sample_counts(uint64_t nshots, std::optional<uint64_t> seed) const {
     return sample_post_selection(flip_masks(false), nshots, seed);
 }
 

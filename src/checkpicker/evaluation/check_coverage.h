@@ -10,6 +10,7 @@
 #include "checkpicker/circuit/clifford_circuit.h"
 #include "checkpicker/evaluation/flip_masks.h"
 #include "checkpicker/evaluation/gate_sweep.h"
+#include "checkpicker/evaluation/shot_sampler.h"
 #include "checkpicker/f2/linear_algebra.h"
 #include "checkpicker/noise/error_generators.h"
 #include "checkpicker/pauli/check_operators.h"
@@ -46,6 +47,8 @@ class Coverage {
     // (post-selection rate, logical error rate among accepted shots), sampled over nshots shots;
     // reproducible when seeded.
     std::pair<double, double> approximate_psr_ler(uint64_t nshots, std::optional<uint64_t> seed = std::nullopt) const;
+    // The counts behind those rates.
+    PostSelectionCounts sample_counts(uint64_t nshots, std::optional<uint64_t> seed = std::nullopt) const;
     // Every generator's flip masks against the checks and logical observables set so far: formed in
     // one gate sweep when the noise keeps the gate order, else from the letters of every wire.
     FlipMasks flip_masks() const;

@@ -293,7 +293,7 @@ class BlockSampler {
 
 }  // namespace
 
-std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t nshots, std::optional<uint64_t> seed) {
+PostSelectionCounts sample_post_selection(const FlipMasks &masks, uint64_t nshots, std::optional<uint64_t> seed) {
     if (nshots >= (uint64_t{1} << 31)) {
         throw FatalError("The number of shots must be below 2^31, got " + std::to_string(nshots));
     }
@@ -320,8 +320,7 @@ std::pair<double, double> sample_post_selection(const FlipMasks &masks, uint64_t
         });
         for (const Counts &worker_counts : counts) total += worker_counts;
     }
-    const double accepted = static_cast<double>(nshots - total.erroneous + total.undetected);
-    return {accepted / static_cast<double>(nshots), static_cast<double>(total.logical) / accepted};
+    return {nshots, nshots - total.erroneous + total.undetected, total.logical};
 }
 
 }  // namespace checkpicker

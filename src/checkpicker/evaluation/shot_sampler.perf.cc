@@ -110,7 +110,7 @@ PERF(shot_sampler) {
         const std::string &name = sampled.name;
         const double errors = expected_errors(masks, nshots);
         const double seconds = perf::seconds_per_call([&] {
-            if (sample_post_selection(masks, nshots, 4).first < 0) std::abort();  // keeps the call
+            if (sample_post_selection(masks, nshots, 4).shots != nshots) std::abort();  // keeps the call
         });
         std::vector<uint64_t> accumulated;
         std::vector<uint64_t> hits;
@@ -131,7 +131,7 @@ PERF(shot_sampler_threads) {
     for (const SamplerSize &size : sampler_sizes) {
         const SamplerCase sampled = sampler_case(size);
         const auto call = [&] {
-            if (sample_post_selection(sampled.masks, size.nshots, 4).first < 0) std::abort();  // keeps the call
+            if (sample_post_selection(sampled.masks, size.nshots, 4).shots != size.nshots) std::abort();  // keeps the call
         };
         perf::print_speed_up(sampled.name, perf::speed_up_on_pool(call, size.nshots > 1000000 ? 40 : 200));
     }

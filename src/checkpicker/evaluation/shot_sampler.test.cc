@@ -29,8 +29,7 @@ FlipMasks one_detected_error(double p) {
 
 // The shots the generator of `masks` landed in, in one seeded call.
 uint64_t landed(const FlipMasks &masks, uint64_t nshots, uint64_t seed) {
-    const double accepted = sample_post_selection(masks, nshots, seed).first * static_cast<double>(nshots);
-    return nshots - std::llround(accepted);
+    return nshots - sample_post_selection(masks, nshots, seed).accepted;
 }
 
 struct CountCase {
@@ -98,7 +97,7 @@ FlipMasks mixed_errors() {
 }
 
 // sample_post_selection(masks, nshots, seed) in a child process whose pool has `threads` workers.
-std::pair<double, double> sampled_with_threads(const FlipMasks &masks, uint64_t nshots, uint64_t seed,
+PostSelectionCounts sampled_with_threads(const FlipMasks &masks, uint64_t nshots, uint64_t seed,
                                                const char *threads) {
     return in_forked_child([&] {
         // The child's pool starts at its first use, with the workers the variable asks for.
@@ -111,15 +110,16 @@ TEST(ShotSampler, ASeedGivesTheSameRatesWhateverTheWorkers) {
     // Enough shots for many chunks and blocks, shared out differently with each worker count.
     const FlipMasks masks = mixed_errors();
     const uint64_t nshots = 400000;
-    const std::pair<double, double> one = sampled_with_threads(masks, nshots, 4, "1");
+    const PostSelectionCounts one = sampled_with_threads(masks, nshots, 4, "1");
     EXPECT_EQ(sampled_with_threads(masks, nshots, 4, "2"), one);
     EXPECT_EQ(sampled_with_threads(masks, nshots, 4, "3"), one);
     EXPECT_EQ(sample_post_selection(masks, nshots, 4), one);
-    // The rates are not trivially equal: another seed moves them.
+    // The counts are not trivially equal: another seed moves them.
     EXPECT_NE(sample_post_selection(masks, nshots, 5), one);
-    EXPECT_GT(one.first, 0.5);
-    EXPECT_LT(one.first, 0.99);
-    EXPECT_GT(one.second, 0.0);
+    EXPECT_EQ(one.shots, nshots);
+    EXPECT_GT(one.accepted, nshots / 2);
+    EXPECT_LT(one.accepted, nshots * 99 / 100);
+    EXPECT_GT(one.logical_errors, 0u);
 }
 
 TEST(ShotSampler, AStoppedCallLeavesNothingBehindForTheNext) {
@@ -139,7 +139,7 @@ TEST(ShotSampler, AStoppedCallLeavesNothingBehindForTheNext) {
     coverage.set_logical_cumulants({}, {0, 1, 2});
     const FlipMasks masks = coverage.flip_masks();
     const uint64_t nshots = 40000;
-    const std::pair<double, double> expected = sample_post_selection(masks, nshots, 4);
+    const PostSelectionCounts expected = sample_post_selection(masks, nshots, 4);
     bool finished = false;
     for (int stop_at = 1; !finished; ++stop_at) {
         ASSERT_LT(stop_at, 1000) << "the call never ran to its end";

@@ -194,16 +194,17 @@ PyObject *sample_post_selection(PyObject *, PyObject *const *args, Py_ssize_t na
                 engine_refusals_as_value_errors([&] { coverage.set_check_cumulants(firsts, rests); });
             }
             coverage.set_logical_cumulants(value.stabilizer_group.rows, value.measured_qubits);
-            return engine_refusals_as_value_errors([&] {
+            const PostSelectionCounts counts = engine_refusals_as_value_errors([&] {
                 return without_gil([&] {
                     if (noise.ancilla_readout_rates.empty()) {
-                        return coverage.approximate_psr_ler(nshots, seed);
+                        return coverage.sample_counts(nshots, seed);
                     }
                     const FlipMasks masks = with_ancilla_readout(coverage.flip_masks(), noise.ancilla_readout_rates,
                                                                  value.check_qubits.size());
                     return checkpicker::sample_post_selection(masks, nshots, seed);
                 });
             });
+            return std::tuple(counts.shots, counts.accepted, counts.logical_errors);
         });
 }
 
@@ -313,8 +314,8 @@ PyMethodDef functions[] = {
      "With data_readout false, readout noise flips only the checks' ancillas, whose generators come last."},
     {"sample_post_selection", as_method(sample_post_selection), fastcall,
      "sample_post_selection(picker, noise_models, nshots, seed=None, data_readout=True, parities=None)\n--\n\n"
-     "Samples nshots shots of the picker's circuit under the noise models and returns\n"
-     "(post-selection rate, logical error rate among the accepted shots). A seed makes the draw\n"
+     "Samples nshots shots of the picker's circuit under the noise models and returns the counts\n"
+     "(shots, accepted shots, logical errors among the accepted shots). A seed makes the draw\n"
      "reproducible whatever the number of threads. With data_readout false, readout noise flips only\n"
      "the checks' ancillas. parities: lists of measured qubits whose final Z parity also rejects a shot."},
     {"is_readout", as_method(is_readout), fastcall,

@@ -1,4 +1,4 @@
-"""The engine's refusals, as the package reports them.
+"""Errors as the package reports them: the engine's refusals, and any error on one line.
 
 `_internal_r` stops a call whose preconditions break with its own fatal error, which derives from
 `BaseException` so that ``except Exception`` cannot swallow it. The package checks its input before
@@ -31,3 +31,13 @@ def engine_refusals_as_value_errors() -> Iterator[None]:
         yield
     except fatal_error_type() as error:
         raise ValueError(f"the engine refused the input: {error}") from None
+
+
+def one_line(error: BaseException) -> str:
+    """The error's message on one line."""
+    return " ".join(str(error).split())
+
+
+def typed_line(error: BaseException) -> str:
+    """The error's type and message on one line, e.g. ``"ValueError: bad seed"``."""
+    return f"{type(error).__name__}: {one_line(error)}"
