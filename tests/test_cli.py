@@ -19,7 +19,7 @@ NOISE = "depolarizing=2e-3,readout=1e-2"
 def test_protect_writes_a_protected_circuit_whose_checks_read_zero(capsys, tmp_path):
     out = tmp_path / "p.stim"
     status, printed, _ = run(capsys, "protect", str(GHZ), "--checks", "3", "--noise", NOISE, "--seed", "1",
-                             "--out", str(out), "--quiet")
+                             "--strategy", "plain", "--out", str(out), "--quiet")
     assert status == 0
     assert "3 of 3 checks" in printed
     circuit = stim.Circuit(out.read_text())
@@ -29,7 +29,8 @@ def test_protect_writes_a_protected_circuit_whose_checks_read_zero(capsys, tmp_p
 
 def test_estimate_samples_what_protect_wrote(capsys, tmp_path):
     out = tmp_path / "p.stim"
-    run(capsys, "protect", str(GHZ), "--checks", "2", "--noise", NOISE, "--seed", "2", "--out", str(out), "--quiet")
+    run(capsys, "protect", str(GHZ), "--checks", "2", "--noise", NOISE, "--seed", "2", "--strategy", "plain",
+        "--out", str(out), "--quiet")
     status, printed, _ = run(capsys, "estimate", str(out), "--noise", NOISE, "--shots", "20000", "--seed", "3")
     assert status == 0
     rates = {line.split(":")[0]: float(line.split(":")[1].split("±")[0]) for line in printed.splitlines()[1:]}
@@ -91,7 +92,8 @@ def bad_command_lines(tmp_path):
          r"repeat.stim:4: .*measure-and-reset"),
         (["protect", write(tmp_path, "checked.stim", "H 0\nM 0\nDETECTOR rec[-1]\n"), "--noise", NOISE], 1,
          r"checked.stim:3: .*already has checks"),
-        (["protect", str(GHZ), "--noise", NOISE, "--quiet", "--out", str(tmp_path / "p.json")], 1,
+        (["protect", str(GHZ), "--noise", NOISE, "--strategy", "plain", "--quiet",
+          "--out", str(tmp_path / "p.json")], 1,
          r"p.json: unknown output format '.json': expected .stim or .qasm"),
         (["estimate", write(tmp_path, "gate_after.stim", "H 0\nM 0\nH 0\n"), "--noise", NOISE, "--shots", "10"], 1,
          r"gate_after.stim: instruction 2 `H 0`: only measurements, detectors and observables may follow"),
@@ -127,7 +129,7 @@ def test_the_console_script_protects_the_bundled_qasm_circuit(tmp_path):
     pytest.importorskip("qiskit")
     result = subprocess.run(
         ["checkpicker", "protect", str(EXAMPLES / "bell_pairs.qasm"), "--checks", "3", "--noise", NOISE,
-         "--seed", "1", "--out", "p.stim", "--report", "r.html", "--shots", "2000"],
+         "--seed", "1", "--strategy", "plain", "--out", "p.stim", "--report", "r.html", "--shots", "2000"],
         cwd=tmp_path, capture_output=True, text=True, check=False)
     assert result.returncode == 0, result.stderr
     assert (tmp_path / "p.stim").exists() and (tmp_path / "r.html").exists() and (tmp_path / "r.png").exists()

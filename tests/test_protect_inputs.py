@@ -70,16 +70,18 @@ def bad_calls():
         (lambda: protect(LIST_CIRCUIT, NOISE, stabilizers=["ZZZ"]), ValueError, r"stabilizer 0 must be a text"),
         (lambda: protect(LIST_CIRCUIT, NOISE, stabilizers="ZZ"), TypeError, r"stabilizers must be a sequence of texts"),
         (lambda: protect(LIST_CIRCUIT, NOISE, stabilizers=["XI", "ZI"]), ValueError, r"the stabilizers describe no state"),
-        (lambda: protect([("CZ", [0, 1]), ("H", [1])], Noise(idling=1.0)), ValueError,
+        (lambda: protect([("CZ", [0, 1]), ("H", [1])], Noise(idling=1.0), strategy="plain"), ValueError,
          r"the noise gives the error on qubit 0 after gate 0 the rate nan, which is no probability"),
-        (lambda: protect(LIST_CIRCUIT, Noise(layered={((0, 1),): [("XX", 1e-3)]})), ValueError,
+        (lambda: protect(LIST_CIRCUIT, Noise(layered={((0, 1),): [("XX", 1e-3)]}), strategy="plain"), ValueError,
          r"the engine refused the input: Cannot layer a circuit with CNOTs"),
-        (lambda: protect(GHZ, NOISE, support=lambda picker, qubits: ([(99, 0)], "XYZ")), ValueError,
+        (lambda: protect(GHZ, NOISE, support=lambda picker, qubits: ([(99, 0)], "XYZ"), strategy="plain"), ValueError,
          r"the engine refused the input: index 99 out of range"),
-        (lambda: protect(GHZ, NOISE, support=lambda picker, qubits: ([(-1, 0)], "XW")), ValueError,
+        (lambda: protect(GHZ, NOISE, support=lambda picker, qubits: ([(-1, 0)], "XW"), strategy="plain"), ValueError,
          r"support letters must be a non-empty text over X, Y, Z"),
-        (lambda: protect(GHZ, NOISE, checks=0).estimate(0), ValueError, r"shots must be a whole number in \[1, 2\^31\)"),
-        (lambda: protect(GHZ, NOISE, checks=0).estimate(2**31), ValueError, r"shots must be a whole number"),
+        (lambda: protect(GHZ, NOISE, checks=0, strategy="plain").estimate(0), ValueError,
+         r"shots must be a whole number in \[1, 2\^31\)"),
+        (lambda: protect(GHZ, NOISE, checks=0, strategy="plain").estimate(2**31), ValueError,
+         r"shots must be a whole number"),
     ]
 
 
@@ -92,7 +94,7 @@ def test_bad_input_gets_a_clear_error(call, error, message):
 def test_given_ancillas_and_qubit_gaps():
     """Ancillas may be any idle qubits; an idle qubit inside the data range can be one."""
     circuit = stim.Circuit("H 0\nCX 0 2\nM 0 2")
-    protection = protect(circuit, NOISE, checks=2, ancillas=[1, 7], seed=4)
+    protection = protect(circuit, NOISE, checks=2, ancillas=[1, 7], seed=5, strategy="plain")
     assert [check.ancilla for check in protection.checks] == [1, 7][:len(protection.checks)]
     assert protection.nqubits == 8
 

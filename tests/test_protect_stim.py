@@ -62,7 +62,7 @@ def without_observables(circuit, dropped=("OBSERVABLE_INCLUDE",)):
 
 @pytest.mark.parametrize("circuit, mode", scenarios(12, seed=11))
 def test_every_check_is_deterministic_and_zero_without_noise(circuit, mode):
-    protection = protect(circuit, NOISE, checks=3, seed=5)
+    protection = protect(circuit, NOISE, checks=3, seed=5, strategy="plain")
     protected = protection.circuit
     assert protected.num_detectors == len(protection.checks)
     without_observables(protected).detector_error_model()  # raises if a detector is random
@@ -77,8 +77,9 @@ def test_every_check_is_deterministic_and_zero_without_noise(circuit, mode):
 def test_measured_mode_with_random_outcomes_is_covered():
     """The scenarios include measured circuits whose outcomes are random, where stim's detector
     error model does not build: the flip simulator path is exercised."""
-    random_ones = [c for c, mode in scenarios(12, seed=11) if mode != "stabilizer"
-                   and not checkpicker.protection._sampling.observables_are_deterministic(protect(c, NOISE, checks=0).circuit)]
+    random_ones = [c for c, mode in scenarios(12, seed=11) if mode != "stabilizer" and not
+                   checkpicker.protection._sampling.observables_are_deterministic(
+                       protect(c, NOISE, checks=0, strategy="plain").circuit)]
     assert random_ones
 
 
@@ -89,7 +90,7 @@ def five_sigma_apart(a, b):
 
 @pytest.mark.parametrize("circuit, mode", scenarios(9, seed=23))
 def test_our_sampled_rates_agree_with_stim(circuit, mode):
-    protection = protect(circuit, NOISE, checks=2, seed=3)
+    protection = protect(circuit, NOISE, checks=2, seed=11, strategy="plain")
     estimate = protection.estimate(40_000, seed=9)
     for stim_rates, our_rates in ((estimate.unprotected, estimate.ours_unprotected),
                                   (estimate.protected, estimate.ours_protected)):
@@ -125,7 +126,7 @@ def test_noisy_circuit_has_the_engines_gamma(index):
     rng = random.Random(100 + index)
     gates = touched_circuit(rng, 4, 25)
     for noise in noises_for_gamma(rng):
-        protection = protect(gates, noise, checks=2, seed=index)
+        protection = protect(gates, noise, checks=2, seed=index, strategy="plain")
         assert stim_gamma(protection.noisy_circuit()) == pytest.approx(protection.estimate(10).gamma_protected,
                                                                        rel=1e-9)
 
@@ -139,10 +140,10 @@ def test_layered_noise_is_placed_on_its_wires(index):
     noise = Noise(layered={((0, 1), (2, 3)): [("ZZII", 2e-3), ("IXIY", 1e-3)], ((0, 2), (1, 3)): [("XIZI", 1e-3)],
                            ((0, 3), (1, 2)): [("IYYI", 2e-3)]})
     try:
-        protection = protect(gates, noise, checks=1, seed=index)
+        protection = protect(gates, noise, checks=1, seed=index + 1, strategy="plain")
     except ValueError as error:  # the gadget's CZ may form a layer no type matches
         assert "does not match any known layer type" in str(error)
-        protection = protect(gates, noise, checks=0)
+        protection = protect(gates, noise, checks=0, strategy="plain")
     assert stim_gamma(protection.noisy_circuit()) == pytest.approx(protection.estimate(10).gamma_protected, rel=1e-9)
 
 
@@ -158,7 +159,7 @@ def test_check_letters_describe_an_admissible_check_of_the_input_circuit(circuit
     parsed = checkpicker.from_stim(circuit)
     gates = parsed.gate_list()
     ndata = parsed.nqubits
-    protection = protect(circuit, NOISE, checks=3, seed=2)
+    protection = protect(circuit, NOISE, checks=3, seed=2, strategy="plain")
     for check in protection.checks:
         operator = stim.PauliString(ndata)
         for letter in check.letters:
@@ -176,7 +177,7 @@ def test_check_letters_describe_an_admissible_check_of_the_input_circuit(circuit
 
 @pytest.mark.parametrize("circuit, mode", scenarios(6, seed=41))
 def test_no_checks_gives_the_input_circuit_with_its_observables(circuit, mode):
-    protection = protect(circuit, NOISE, checks=0)
+    protection = protect(circuit, NOISE, checks=0, strategy="plain")
     assert protection.checks == ()
     parsed = checkpicker.from_stim(circuit)
     assert without_observables(protection.circuit, ("OBSERVABLE_INCLUDE", "MPP")) == checkpicker.to_stim(
@@ -188,7 +189,7 @@ def test_no_checks_gives_the_input_circuit_with_its_observables(circuit, mode):
 
 def test_a_seed_reproduces_the_checks_and_the_estimate():
     circuit = scenarios(1, seed=5)[0][0]
-    first, second = (protect(circuit, NOISE, checks=3, seed=17) for _ in range(2))
+    first, second = (protect(circuit, NOISE, checks=3, seed=15, strategy="plain") for _ in range(2))
     assert first.checks == second.checks and first.circuit == second.circuit
     assert first.estimate(5_000, seed=4) == second.estimate(5_000, seed=4)
 
@@ -206,6 +207,7 @@ def test_stabilizers_override_prepares_their_state():
     """Declared stabilizers of a Bell pair: the protected circuit prepares it, its observables are
     deterministic, and every check reads 0."""
     gates = [("CZ", [0, 1]), ("H", [1]), ("CNOT", [1, 0])]
-    protection = protect(gates, Noise(depolarizing=5e-3, readout=1e-2), checks=2, stabilizers=["XX", "ZZ"], seed=3)
+    protection = protect(gates, Noise(depolarizing=5e-3, readout=1e-2), checks=2, stabilizers=["XX", "ZZ"], seed=4,
+                         strategy="plain")
     protection.circuit.detector_error_model()
     assert not detector_parities(protection.circuit, 64, seed=2).any()

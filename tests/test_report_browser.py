@@ -48,7 +48,8 @@ def drawn(picture):
 
 
 def test_the_report_draws_its_plot_and_its_diagram(browser, tmp_path):
-    protection = protect(stim.Circuit(GHZ.read_text()), Noise(depolarizing=2e-3, readout=1e-2), checks=2, seed=1)
+    protection = protect(stim.Circuit(GHZ.read_text()), Noise(depolarizing=2e-3, readout=1e-2), checks=2, seed=1,
+                         strategy="plain")
     files = write_report(protection, tmp_path / "report.html", shots=2_000, seed=1)
     assert files.png.exists()
     browser.get(files.html.as_uri())

@@ -102,7 +102,7 @@ def test_a_failed_task_writes_no_row_its_error_goes_beside_the_file_and_a_rerun_
     out = tmp_path / "stats.csv"
     good = random_tasks(1)
     # Idling noise with a decay time this short gives some wire no probability: protect() refuses.
-    bad = SweepTask(good[0].circuit, Noise(idling=0.01), 1, name="too idle")
+    bad = SweepTask(good[0].circuit, Noise(idling=0.01), 1, strategy="plain", name="too idle")
     results = {result.task.name if result.task is bad else result.task.checks: result
                for result in sweep([good[0], bad, good[1]], shots=500, out=out)}
 

@@ -127,7 +127,8 @@ def test_failed_tasks_end_the_command_with_a_pointer_to_their_errors(capsys, tmp
     (directory / "idle.stim").write_text("H 0\nCX 0 1\nCX 1 2\nH 3\nCX 2 3\nM 0 1 2 3\n")
     out = tmp_path / "stats.csv"
     status, printed, errors = run(capsys, "sweep", "--circuits", str(directory), "--noise", "idling=0.3",
-                                  "--checks", "0,1", "--shots", "100", "--out", str(out), "--quiet")
+                                  "--checks", "0,1", "--shots", "100", "--strategy", "plain", "--out", str(out),
+                                  "--quiet")
     assert status == 1
     assert "2 tasks: 0 sampled, 0 already had 100 shots, 2 failed" in printed
     assert errors == f"checkpicker: error: 2 of 2 tasks failed; their errors are in {out}.errors.jsonl\n"
