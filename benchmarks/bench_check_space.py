@@ -30,7 +30,6 @@ import sys
 import time
 
 import numpy as np
-
 from _internal_r import CheckPicker, PyMetric
 
 GATES_1Q = ["H", "S", "Sd", "SqrtX", "SqrtXd"]
@@ -127,7 +126,8 @@ def big_main(gate_counts, seed, repeats):
 
 def small_main():
     rng = random.Random(2026)
-    print(f"{'qubits':>6} {'gates':>6} {'labels':>7} {'dimension':>9} {'set_support s':>13} {'search s':>9} {'total s':>8}")
+    print(f"{'qubits':>6} {'gates':>6} {'labels':>7} {'dimension':>9} {'set_support s':>13} {'search s':>9} "
+          f"{'total s':>8}")
     largest = 0
     for nqubits, ngates in [(10, 100), (20, 200), (30, 400), (40, 600), (50, 800), (60, 1000), (80, 1400),
                             (100, 1800), (120, 2200), (140, 2600), (160, 3000), (180, 3400)]:

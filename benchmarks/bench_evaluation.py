@@ -27,9 +27,9 @@ shows apart from the setup's.
 
 import argparse
 import ctypes
+import gc
 import math
 import os
-import gc
 import random
 import subprocess
 import sys

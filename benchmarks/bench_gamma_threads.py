@@ -76,14 +76,15 @@ def main():
     load_after = os.getloadavg()[0]
     print(f"gamma per candidate, {args.rounds} rounds of {args.calls} calls, {os.cpu_count()} processors, "
           f"load average {load_before:.2f} before, {load_after:.2f} after; times in ms")
-    print(f"{'gates':>7} | {'1 thread best':>14}{'median':>14} | {'2 threads best':>15}{'median':>14} | {'speed-up':>10}{'median':>8}")
+    print(f"{'gates':>7} | {'1 thread best':>14}{'median':>14} | {'2 threads best':>15}{'median':>14} | "
+          f"{'speed-up':>10}{'median':>8}")
     for i, (ngates, _, _, gamma) in enumerate(rounds[0][1]):
         for each in rounds:
             if each[1][i][3] != gamma or each[2][i][3] != gamma:
                 raise SystemExit(f"gamma differs between calls on {ngates} gates: {each[1][i][3]}, {each[2][i][3]}")
         one = [each[1][i] for each in rounds]
         two = [each[2][i] for each in rounds]
-        speedups = [a[1] / b[1] for a, b in zip(one, two)]
+        speedups = [a[1] / b[1] for a, b in zip(one, two, strict=True)]
         print(f"{ngates:>7} | {span([r[1] for r in one], 1e3):>14}{span([r[2] for r in one], 1e3):>14} | "
               f"{span([r[1] for r in two], 1e3):>15}{span([r[2] for r in two], 1e3):>14} | "
               f"{span(speedups, digits=2):>10}{statistics.median(speedups):>8.2f}")

@@ -86,7 +86,8 @@ def main():
 
     rng = random.Random(args.seed)
     print(f"operator-gates per second; stim {stim.__version__}")
-    print(f"{'n':>5}{'m':>7}{'G':>7}{'PauliSet (ours)':>17}{'FlipSimulator':>15}{'Tableau':>11}{'ours / best stim':>18}")
+    print(f"{'n':>5}{'m':>7}{'G':>7}{'PauliSet (ours)':>17}{'FlipSimulator':>15}{'Tableau':>11}"
+          f"{'ours / best stim':>18}")
     for (nqubits, noperators, ngates), ours in sorted(our_rates(args.perf).items()):
         circuit = random_stim_circuit(rng, nqubits, ngates)
         work = noperators * ngates

@@ -182,7 +182,7 @@ def css_encoder(n: int, x_stabilizers: list[list[int]]) -> stim.Circuit:
         raise ValueError("css_encoder: two X stabilizers share their highest qubit")
     circuit = stim.Circuit()
     circuit.append("H", sorted(pivots))
-    for pivot, support in sorted(zip(pivots, x_stabilizers)):
+    for pivot, support in sorted(zip(pivots, x_stabilizers, strict=True)):
         circuit.append("CX", [q for target in sorted(support) if target != pivot for q in (pivot, target)])
     if circuit.num_qubits != n:
         raise ValueError(f"css_encoder: {circuit.num_qubits} qubits used, not {n}")
@@ -382,8 +382,8 @@ def print_parities(cases: list[Case], strategies: list[str], runs: dict[tuple[st
     """Measured circuits: what post-selecting on the fixed output parities alone buys, beside the checks."""
     measured = [c for c in cases if c.mode == "measured"]
     if measured:
-        print(f"\nmeasured circuits, stim: the unprotected circuit post-selected on its fixed output parities "
-              f"(no ancilla) beside each strategy's checks")
+        print("\nmeasured circuits, stim: the unprotected circuit post-selected on its fixed output parities "
+              "(no ancilla) beside each strategy's checks")
         print(f"{'circuit':<18} {'parities ratio':>18} {'parities PSR':>12}" + "".join(
             f" {s + ' ratio':>18} {s + ' PSR':>12}" for s in strategies))
         for case in measured:
@@ -501,7 +501,7 @@ def plot(runs: dict[tuple[str, str], Run], cases: list[Case], strategies: list[s
     figure = Figure(figsize=(4 * columns, 3.2 * math.ceil(len(cases) / columns)), layout="constrained")
     FigureCanvasAgg(figure)
     grid_ = figure.subplots(math.ceil(len(cases) / columns), columns, squeeze=False)
-    for axes, case in zip(grid_.flat, cases):
+    for axes, case in zip(grid_.flat, cases, strict=False):
         for strategy in strategies:
             rates = [runs[case.name, strategy].rates[k] for k in sorted(runs[case.name, strategy].rates)]
             axes.errorbar([r.post_selection_rate for r in rates], [r.logical_error_rate for r in rates],

@@ -2,7 +2,6 @@ import os
 import sys
 
 import pytest
-
 from memory_bound import bounded_address_space
 
 # The test build puts `_internal_testing` (internals exposed for oracle tests) here.

@@ -18,12 +18,11 @@ import math
 import os
 import re
 
+import memory_bound
 import numpy as np
+from _internal_r import CheckPicker, NoiseModel, PyMetric
 from hypothesis import HealthCheck, event, given, settings
 from hypothesis import strategies as st
-
-import memory_bound
-from _internal_r import CheckPicker, NoiseModel, PyMetric
 
 MAX_QUBITS = 8
 GATE_NAMES = ["CNOT", "CX", "CZ", "H", "S", "Sd", "SqrtX", "SqrtXd"]

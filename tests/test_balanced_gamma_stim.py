@@ -4,7 +4,6 @@ observable, carried back by stim to where the error sits, anticommutes with it o
 import random
 
 import pytest
-
 import stim_oracle as oracle
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 

@@ -4,9 +4,9 @@ committed product must measure deterministically (stim refuses a detector error 
 import itertools
 
 import pytest
+import stim_oracle as oracle
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 
-import stim_oracle as oracle
 from checkpicker import _core
 
 GHZ = [("H", [0])] + [("CNOT", [q, q + 1]) for q in range(5)]

@@ -2,7 +2,6 @@
 
 import numpy as np
 import pytest
-
 from _internal_r import CheckPicker
 
 NONE5 = (None, None, None, None, None)

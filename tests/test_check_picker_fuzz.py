@@ -1,10 +1,9 @@
 """Arbitrary nested Python values thrown at the CheckPicker constructor: every call either builds a
 picker or raises one of the documented exception kinds, and the interpreter survives."""
 
+from _internal_r import CheckPicker
 from hypothesis import given, settings
 from hypothesis import strategies as st
-
-from _internal_r import CheckPicker
 
 GATE_NAMES = ["CNOT", "CX", "CZ", "H", "S", "Sd", "SqrtX", "SqrtXd", "cz", "", "H\x00"]
 # Avoid counts that would make stabilizer rows gigabytes long yet still fit in memory.

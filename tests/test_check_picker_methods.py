@@ -5,7 +5,6 @@ import inspect
 
 import numpy as np
 import pytest
-
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 
 CIRCUIT = [("H", [0]), ("CNOT", [0, 1]), ("CNOT", [1, 2]), ("S", [2]), ("CZ", [0, 2])]
@@ -65,7 +64,8 @@ def test_docstrings_and_signatures(name):
 def test_set_support_accepts_every_form_of_letters_and_the_default_seed():
     dimensions, candidates = set(), set()
     for letters in (LETTERS, bytes(LETTERS), bytearray(LETTERS), tuple(LETTERS), range(1, 4)):
-        for call in (lambda p: p.set_support(support(p), letters, 11), lambda p: p.set_support(support(p), letters, seed=11)):
+        for call in (lambda p: p.set_support(support(p), letters, 11),
+                     lambda p: p.set_support(support(p), letters, seed=11)):
             p = picker()
             p.set_evaluation_data([NoiseModel.uniform_depolarizing(0.01)], PyMetric.balanced_gamma(), 3)
             call(p)

@@ -8,7 +8,6 @@ import sys
 
 import pytest
 import stim
-
 from command_line import run
 
 EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"

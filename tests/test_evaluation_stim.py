@@ -12,7 +12,6 @@ import random
 
 import pytest
 import stim
-
 import stim_oracle as oracle
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 

@@ -2,9 +2,8 @@
 
 import random
 
-import pytest
-
 import _internal_r
+import pytest
 
 
 def picker(circuit, nqubits=None):

@@ -5,7 +5,6 @@ stops with MemoryError, whose message names what was asked for, before anything 
 import re
 
 import pytest
-
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 
 # Sizes past 64 bits or past any machine's memory: refused by arithmetic alone.

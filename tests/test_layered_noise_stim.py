@@ -16,7 +16,6 @@ import random
 
 import pytest
 import stim
-
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 from stim_oracle import STIM_NAMES, gamma, inverse, probability, to_stim
 

@@ -9,8 +9,6 @@ import itertools
 import random
 
 import pytest
-import stim
-
 from stim_oracle import to_stim
 
 ONE_QUBIT = ("H", "S", "Sd", "SqrtX", "SqrtXd")
@@ -56,7 +54,7 @@ def check_layering(internal_testing, circuit, nqubits, types):
 
     # Every gate comes from exactly one input gate, the same gate with its operands maybe swapped.
     assert sorted(gate for gate, _ in origins) == list(range(len(circuit)))
-    for (name, qubits), (gate, swapped) in zip(layered, origins):
+    for (name, qubits), (gate, swapped) in zip(layered, origins, strict=True):
         original_name, original_qubits = circuit[gate]
         assert name == original_name
         assert qubits == (original_qubits[::-1] if swapped else original_qubits)

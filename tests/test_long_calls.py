@@ -11,7 +11,6 @@ import threading
 import time
 
 import pytest
-
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 
 QUBITS = 40
@@ -24,7 +23,7 @@ def brickwork(layers, seed=1):
     for _ in range(layers):
         qubits = list(range(QUBITS))
         rng.shuffle(qubits)
-        gates += [(rng.choice(["CZ", "CNOT"]), [a, b]) for a, b in zip(qubits[::2], qubits[1::2])]
+        gates += [(rng.choice(["CZ", "CNOT"]), [a, b]) for a, b in zip(qubits[::2], qubits[1::2], strict=False)]
     return gates
 
 

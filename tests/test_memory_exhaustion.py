@@ -6,9 +6,8 @@ import os
 import subprocess
 import sys
 
-import pytest
-
 import memory_bound
+import pytest
 
 # In a Python thread that has called the module once: every byte malloc can give is taken under a
 # bounded address space, then a call throws. Prints the kind of exception that reached Python.

@@ -2,9 +2,8 @@
 
 import inspect
 
-import pytest
-
 import _internal_r
+import pytest
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 
 CIRCUIT = [("H", [0]), ("CNOT", [0, 1])]

@@ -6,7 +6,6 @@ import math
 
 import numpy as np
 import pytest
-
 from _internal_r import NoiseModel
 
 

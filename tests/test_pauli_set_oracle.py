@@ -4,7 +4,6 @@ import random
 
 import pytest
 import stim
-
 from stim_oracle import random_circuit, to_stim
 
 

@@ -10,7 +10,6 @@ import random
 
 import pytest
 import stim
-
 from stim_oracle import STIM_NAMES, TWO_QUBIT, random_circuit, to_stim, wire_qubit
 from test_pauli_set_oracle import random_cases
 
@@ -81,7 +80,7 @@ def test_cumulants_match_stim(internal_testing, backward):
     for rng, nqubits, circuit in random_cases(seed=4 + backward, count=100):
         operators = [random_operator(rng, nqubits) for _ in range(3)]
         result = internal_testing.get_cumulants_from_paulis(circuit, nqubits, [bits_of(p) for p in operators], backward)
-        for operator, cumulant in zip(operators, result):
+        for operator, cumulant in zip(operators, result, strict=True):
             assert dict(cumulant) == expected_cumulant(circuit, nqubits, operator, backward), (circuit, operator)
 
 

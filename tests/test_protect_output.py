@@ -6,13 +6,13 @@ import random
 
 import pytest
 import stim
+from stim_oracle import gamma as stim_gamma
+from stim_oracle import random_circuit
 
 import checkpicker
 from checkpicker import Noise, protect
 from checkpicker.circuits._parities import fixed_parities
 from checkpicker.protection._sampling import sample
-from stim_oracle import gamma as stim_gamma
-from stim_oracle import random_circuit
 
 
 def random_clifford(rng, nqubits, ngates, measured):

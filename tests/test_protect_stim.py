@@ -6,11 +6,11 @@ import random
 import numpy as np
 import pytest
 import stim
+from stim_oracle import gamma as stim_gamma
+from stim_oracle import random_circuit
 
 import checkpicker
 from checkpicker import Noise, protect
-from stim_oracle import gamma as stim_gamma
-from stim_oracle import random_circuit
 
 NOISE = Noise(depolarizing=5e-3, readout=1e-2, idling=3000.0)
 

@@ -21,7 +21,6 @@ qiskit = pytest.importorskip("qiskit")
 
 import stim_oracle as oracle  # noqa: E402
 from qiskit.circuit import Gate, Parameter  # noqa: E402
-from qiskit.circuit.library import RZGate  # noqa: E402
 from qiskit.circuit.random import random_clifford_circuit  # noqa: E402
 from qiskit.quantum_info import Clifford, Operator, random_clifford  # noqa: E402
 
@@ -96,7 +95,7 @@ def random_qiskit_circuit(rng):
         whole.reset(qubit)
     whole.compose(body, inplace=True)
     measured = rng.sample(range(nqubits), rng.randint(0, nqubits))
-    for bit, qubit in zip(rng.sample(range(nqubits), len(measured)), measured):
+    for bit, qubit in zip(rng.sample(range(nqubits), len(measured)), measured, strict=True):
         whole.measure(qubit, bit)
     kinds |= {instruction.name for instruction in body.data}
     return whole, body, measured, kinds

@@ -12,8 +12,7 @@ import pytest
 import stim
 from matplotlib import image
 
-from checkpicker import Noise, protect
-from checkpicker import write_report
+from checkpicker import Noise, protect, write_report
 
 webdriver = pytest.importorskip("selenium.webdriver")
 if not (shutil.which("chromium") and shutil.which("chromedriver")):

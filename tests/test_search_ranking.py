@@ -4,7 +4,6 @@ import math
 import random
 
 import pytest
-
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 
 QUBITS = 5

@@ -11,8 +11,8 @@ import warnings
 
 import pytest
 import stim
-
 import stim_oracle as oracle
+
 from checkpicker import Circuit, from_stim, to_stim
 
 UNITARY_GATES = sorted(name for name, data in stim.gate_data().items() if data.is_unitary)

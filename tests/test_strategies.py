@@ -1,6 +1,7 @@
 """Search strategies and checks="auto": what each commits, checked against the engine and stim."""
 
 import dataclasses
+import itertools
 import math
 
 import pytest
@@ -36,7 +37,7 @@ def test_worth(before, after, price, expected):
 
 def test_supports_of_the_rerank_strategy_are_parts_of_the_whole():
     picker = CheckPicker([(name, list(qubits)) for name, qubits in
-                          [("H", (0,)), *((("CNOT", (q, q + 1)) for q in range(7)))]], 9, list(range(8)), None, None,
+                          [("H", (0,)), *(("CNOT", (q, q + 1)) for q in range(7))]], 9, list(range(8)), None, None,
                          None)
     wires = [wire for q in range(8) for wire in picker.get_wires(q)]
     windows = time_windows(wires, 3)
@@ -108,7 +109,7 @@ def test_auto_adds_checks_only_while_they_are_worth_their_shots():
     protection = protect(GHZ, NOISE, checks="auto", max_checks=6, seed=3)
     assert 1 <= len(protection.checks) <= 6
     rates = [sample(protection.noisy_circuit(k), 100_000, seed=k) for k in range(len(protection.checks) + 1)]
-    for before, after in zip(rates, rates[1:]):
+    for before, after in itertools.pairwise(rates):
         assert after.logical_error_rate < before.logical_error_rate
     if len(protection.checks) < 6:
         assert "not worth its shots" in protection.stop_reason

@@ -9,13 +9,13 @@ import random
 
 import pytest
 import stim
+from stim_oracle import random_circuit
 
 import checkpicker
 from checkpicker import Circuit, Noise, SweepTask, sweep
 from checkpicker.sweeps._noise_data import noise_from_data, noise_to_data
 from checkpicker.sweeps._sweep import errors_file
 from checkpicker.sweeps._tasks import prepare
-from stim_oracle import random_circuit
 
 NOISE = Noise(depolarizing=2e-3, readout=1e-2)
 
@@ -143,7 +143,7 @@ def test_protect_chooses_the_number_of_checks_of_an_auto_task(tmp_path):
     assert (row["discards"] > 0) == (result.checks_found > 0)
 
 
-def test_the_strong_id_is_the_hash_of_circuit_noise_checks_strategy_and_version_whatever_form_the_circuit_takes(monkeypatch):
+def test_the_strong_id_is_the_hash_of_the_task_and_the_version_whatever_form_the_circuit_takes(monkeypatch):
     stim_circuit = stim.Circuit("H 0\nCX 0 1\nS 1\nM 1 0")
     circuit = Circuit([("H", [0]), ("CNOT", [0, 1]), ("S", [1])], 2, measured=[1, 0])
     expected = hashlib.sha256(json.dumps({

@@ -10,10 +10,10 @@ import sys
 import time
 
 import pytest
-
-from checkpicker import Circuit, to_stim
 from command_line import run
 from stim_oracle import random_circuit
+
+from checkpicker import Circuit, to_stim
 
 NOISE = "depolarizing=1e-3,readout=1e-2"
 CHECKS = (0, 2)

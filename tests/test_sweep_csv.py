@@ -7,7 +7,6 @@ import textwrap
 import warnings
 
 import pytest
-
 import sinter
 
 from checkpicker.sweeps import _csv as sinter_csv

@@ -1,7 +1,6 @@
 """Which single-qubit errors no committed check detects."""
 
 import pytest
-
 from _internal_r import CheckPicker
 
 ALL = (1, 2, 3)

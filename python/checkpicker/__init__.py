@@ -2,7 +2,8 @@
 
 >>> import checkpicker, stim
 >>> circuit = stim.Circuit("H 0\\nCX 0 1 1 2\\nM 0 1 2")
->>> protection = checkpicker.protect(circuit, checkpicker.Noise(depolarizing=1e-2, readout=1e-2), checks=1, seed=1)
+>>> noise = checkpicker.Noise(depolarizing=1e-2, readout=1e-2)
+>>> protection = checkpicker.protect(circuit, noise, checks=1, seed=1, strategy="plain")
 >>> print(protection.circuit.num_detectors, protection.circuit.num_observables)
 1 3
 

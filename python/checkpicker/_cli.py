@@ -11,13 +11,13 @@ import sys
 from collections.abc import Callable, Iterator, Sequence
 from typing import NoReturn
 
-from checkpicker.circuits._files import CircuitFileError, read_circuit, read_stim_text
 from checkpicker._noise import Noise
-from checkpicker.search._protect import protect
+from checkpicker.circuits._circuit import Circuit
+from checkpicker.circuits._files import CircuitFileError, read_circuit, read_stim_text
 from checkpicker.protection._protection import Protection
+from checkpicker.search._protect import protect
 from checkpicker.search._strategies import STRATEGIES
 from checkpicker.sweeps._tasks import Checks, SweepTask
-from checkpicker.circuits._circuit import Circuit
 
 EXAMPLES = """\
 examples:

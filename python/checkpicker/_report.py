@@ -19,9 +19,9 @@ from matplotlib.backends.backend_agg import FigureCanvasAgg
 from matplotlib.figure import Figure
 
 from checkpicker._progress import progress_bar
+from checkpicker._seeds import derived_seeds
 from checkpicker.protection._protection import Protection
 from checkpicker.protection._sampling import Rates, sample
-from checkpicker._seeds import derived_seeds
 
 
 @dataclasses.dataclass(frozen=True)
@@ -57,7 +57,7 @@ def _plot(rates: list[Rates]) -> bytes:
     checks = list(range(len(rates)))
     for axes, (label, value, error, color) in zip(figure.subplots(1, 2), (
             ("post-selection rate", "post_selection_rate", "post_selection_error", "tab:blue"),
-            ("post-selected logical error rate", "logical_error_rate", "logical_error_error", "tab:red"))):
+            ("post-selected logical error rate", "logical_error_rate", "logical_error_error", "tab:red")), strict=True):
         axes.errorbar(checks, [getattr(r, value) for r in rates], yerr=[getattr(r, error) for r in rates],
                       marker="o", capsize=4, color=color)
         axes.set_xlabel("number of checks")

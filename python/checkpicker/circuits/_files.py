@@ -13,7 +13,6 @@ from checkpicker._errors import one_line
 from checkpicker.circuits._circuit import Circuit
 from checkpicker.circuits._stim import from_stim
 
-
 # A message of the OpenQASM readers that names its line: "OpenQASM 2 line 4: ...".
 _LOCATED = re.compile(r"OpenQASM \d line (?P<line>\d+): (?P<reason>.*)")
 
@@ -83,7 +82,8 @@ def _text(path: str | pathlib.Path) -> str:
     try:
         return pathlib.Path(path).read_text(encoding="utf-8")
     except (OSError, UnicodeDecodeError) as error:
-        raise CircuitFileError(path, None, f"cannot read the file: {getattr(error, 'strerror', None) or error}") from None
+        reason = getattr(error, "strerror", None) or error
+        raise CircuitFileError(path, None, f"cannot read the file: {reason}") from None
 
 
 def _first_failing_line(text: str, parse: Callable[[str], object]) -> int | None:

@@ -10,7 +10,6 @@ import collections
 import dataclasses
 import warnings
 from collections.abc import Iterable, Sequence
-from typing import Union
 
 import stim
 
@@ -250,7 +249,7 @@ def gate_circuit(gates: Sequence[Gate]) -> stim.Circuit:
 
 
 #: What the package accepts wherever it asks for a circuit.
-CircuitLike = Union[stim.Circuit, Circuit, Sequence[Gate]]
+CircuitLike = stim.Circuit | Circuit | Sequence[Gate]
 
 
 def as_circuit(circuit: CircuitLike) -> Circuit:

@@ -25,7 +25,6 @@ from checkpicker._paulis import LETTERS
 from checkpicker.circuits._circuit import STIM_GATE_NAMES, Gate
 from checkpicker.protection._protection import Check, CheckLetter, Stage
 
-
 _OPENERS = {("H", "H"): "X", ("SqrtX", "SqrtXd"): "Y"}
 
 
@@ -62,7 +61,7 @@ def read_insertion(before: Sequence[Gate], after: Sequence[Gate], ancilla: int) 
         letters.append(InsertedLetter(qubit, letter, index))
     moved_to = tuple(index for index, new in enumerate(inserted) if not new)
     if len(moved_to) != len(before) or any(list(after[i][1]) != list(gate[1]) or after[i][0] != gate[0]
-                                           for i, gate in zip(moved_to, before)):
+                                           for i, gate in zip(moved_to, before, strict=True)):
         raise RuntimeError(f"the circuit after committing the check on ancilla {ancilla} does not hold the "
                            "circuit before it plus one measurement gadget")
     return Insertion(tuple(letters), moved_to)

@@ -10,14 +10,13 @@ import stim
 from _internal_r import CheckPicker, PyMetric
 
 from checkpicker._errors import engine_refusals_as_value_errors
-from checkpicker.circuits._parities import fixed_parities
-from checkpicker.protection._sampling import Rates, sample
-from checkpicker.protection._scoring import Scoring
 from checkpicker._seeds import derived_seeds
 from checkpicker.circuits._circuit import Gate
+from checkpicker.circuits._parities import fixed_parities
 from checkpicker.circuits._stim import gate_circuit
+from checkpicker.protection._sampling import Rates, sample
+from checkpicker.protection._scoring import Scoring
 from checkpicker.protection._stim_export import Generator, Readout, read_order, to_stim_circuit
-
 
 
 @dataclasses.dataclass(frozen=True)
@@ -229,7 +228,8 @@ class Protection:
             mode = f"stabilizer mode, {len(self._readout.stabilizers)} stabilizers, {read}"
         lines = [f"{len(self.checks)} of {self._asked} checks ({mode}; noise: {self._noise_text})"]
         if self.checks:
-            lines.append(f"{'check':>5} {'ancilla':>7} {'energy':>12}  {'virtual Zs':<16} letters (Pauli, qubit @ input gate)")
+            lines.append(f"{'check':>5} {'ancilla':>7} {'energy':>12}  {'virtual Zs':<16} "
+                         "letters (Pauli, qubit @ input gate)")
             for number, check in enumerate(self.checks, 1):
                 vzs = " ".join(map(str, check.virtual_zs)) or "-"
                 lines.append(f"{number:>5} {check.ancilla:>7} {check.energy:>12.6g}  {vzs:<16} {check.pauli}")

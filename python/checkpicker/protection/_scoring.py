@@ -32,7 +32,7 @@ class Scoring:
         left out, since an ancilla's readout flips its own check alone, which gamma never counts."""
         if self.data_readout:
             return self.models
-        return [model for model, readout in zip(self.models, _core.is_readout(self.models)) if not readout]
+        return [model for model, readout in zip(self.models, _core.is_readout(self.models), strict=True) if not readout]
 
     def rates(self, picker: CheckPicker, shots: int, seed: int | None) -> Rates:
         """The counts of the picker's circuit by the engine's sampler."""

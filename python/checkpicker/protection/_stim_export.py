@@ -168,5 +168,5 @@ def _ancillas_reading_one(body: list[str], read: list[int], checks: Sequence[tup
         return set()
     noiseless = stim.Circuit("\n".join([*body, "M " + " ".join(map(str, read))])).without_noise()
     reference = noiseless.reference_sample()
-    return {ancilla for (ancilla, _), records in zip(checks, detectors)
+    return {ancilla for (ancilla, _), records in zip(checks, detectors, strict=True)
             if np.bitwise_xor.reduce(reference[[len(reference) + record for record in records]])}

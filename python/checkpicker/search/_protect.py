@@ -4,8 +4,8 @@ from __future__ import annotations
 
 import dataclasses
 import math
-from collections.abc import Iterable, Sequence
-from typing import Callable, Literal
+from collections.abc import Callable, Iterable, Sequence
+from typing import Literal
 
 import stim
 from _internal_r import CheckPicker, NoiseModel, PyMetric
@@ -13,8 +13,8 @@ from _internal_r import CheckPicker, NoiseModel, PyMetric
 from checkpicker import _core
 from checkpicker._errors import engine_refusals_as_value_errors
 from checkpicker._noise import Noise, NoiseLike, noise_models
-from checkpicker._progress import progress_bar
 from checkpicker._paulis import CODES
+from checkpicker._progress import progress_bar
 from checkpicker._seeds import check_seed, derived_seeds
 from checkpicker.circuits._circuit import Circuit
 from checkpicker.circuits._parities import fixed_parities
@@ -355,4 +355,5 @@ def _preparation(texts: Sequence[str], ndata: int) -> stim.Circuit:
 
 def _rounds(checks: int, seed: int | None, progress: bool) -> Iterable[tuple[int, int | None]]:
     """(round, decoder seed) per check to find."""
-    return progress_bar(enumerate(derived_seeds(seed, checks)), enabled=progress, total=checks, desc="checks", unit="check")
+    return progress_bar(enumerate(derived_seeds(seed, checks)), enabled=progress, total=checks, desc="checks",
+                        unit="check")

@@ -204,7 +204,9 @@ class _Judge:
     def no_worse_than_reference(self, scored: list[Scored]) -> list[Scored]:
         """Those whose post-selected logical error rate is no higher than the reference's (all of
         them without a reference)."""
-        return [item for item in scored if self.reference is None or item.rates.logical_error_rate <= self.reference.logical_error_rate]
+        if self.reference is None:
+            return scored
+        return [item for item in scored if item.rates.logical_error_rate <= self.reference.logical_error_rate]
 
     def worth(self, after: Rates, shot_price: float) -> float:
         return worth(self.before, after, shot_price)

@@ -16,7 +16,6 @@ from _internal_r import CheckPicker, NoiseModel, PyMetric
 from checkpicker.protection._scoring import Scoring
 from checkpicker.search._supports import SupportStrategy, Wire, letter_codes
 
-
 #: A check as (wire, letter code) pairs, letter codes 1 (X), 2 (Y), 3 (Z).
 CheckEntries = tuple[tuple[Wire, int], ...]
 

@@ -8,8 +8,7 @@ wire of qubit q) and the Pauli letters allowed on every one of them (a text over
 
 from __future__ import annotations
 
-from collections.abc import Sequence
-from typing import Callable
+from collections.abc import Callable, Sequence
 
 from _internal_r import CheckPicker
 

@@ -137,7 +137,7 @@ def _repaired(content: str, columns: list[str], descriptor: int, path: pathlib.P
     try:
         if len(records) != 1 or len(records[0]) != len(columns):
             raise ValueError("not a whole row")
-        _read_row(dict(zip(columns, records[0])))
+        _read_row(dict(zip(columns, records[0], strict=True)))
         _append(descriptor, "")
         return content + "\n"
     except (KeyError, TypeError, ValueError):

@@ -8,11 +8,10 @@ import os
 from collections.abc import Sequence
 from typing import Any
 
+import sinter  # type: ignore[import-untyped]
 from matplotlib.backends.backend_agg import FigureCanvasAgg
 from matplotlib.figure import Figure
 from matplotlib.ticker import MaxNLocator
-
-import sinter  # type: ignore[import-untyped]
 
 from checkpicker.sweeps._tasks import DECODER
 

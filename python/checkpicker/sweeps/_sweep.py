@@ -13,10 +13,10 @@ from collections.abc import Iterable, Iterator
 from concurrent.futures.process import BrokenProcessPool
 from typing import Any
 
-from checkpicker.sweeps import _csv
-from checkpicker._progress import progress_bar
 from checkpicker._errors import typed_line
+from checkpicker._progress import progress_bar
 from checkpicker._seeds import check_seed
+from checkpicker.sweeps import _csv
 from checkpicker.sweeps._tasks import DECODER, PreparedTask, SweepTask, prepare
 from checkpicker.sweeps._worker import run_task, start_pool_worker
 

@@ -7,16 +7,16 @@ import dataclasses
 import hashlib
 import json
 from collections.abc import Mapping
-from typing import Any, Literal, Union
+from typing import Any, Literal
 
 from checkpicker._noise import Noise
-from checkpicker.sweeps._noise_data import noise_to_data
 from checkpicker._seeds import check_seed, derived_seeds
 from checkpicker._version import VERSION
 from checkpicker.circuits._circuit import Circuit
 from checkpicker.circuits._stim import CircuitLike, as_circuit
 from checkpicker.search._budget import check_count
 from checkpicker.search._strategies import STRATEGIES
+from checkpicker.sweeps._noise_data import noise_to_data
 
 #: The decoder column of the output rows: shots are post-selected on the checks' detectors.
 DECODER = "checkpicker-postselection"
@@ -24,7 +24,7 @@ DECODER = "checkpicker-postselection"
 #: Metadata keys the sweep writes itself.
 RESERVED_METADATA = ("circuit", "noise", "checks", "strategy", "version")
 
-Checks = Union[int, Literal["auto"]]
+Checks = int | Literal["auto"]
 
 
 @dataclasses.dataclass(frozen=True, eq=False)

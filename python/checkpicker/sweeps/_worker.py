@@ -11,9 +11,9 @@ from collections.abc import Mapping
 from typing import Any
 
 from checkpicker._errors import fatal_error_type, typed_line
-from checkpicker.sweeps._noise_data import noise_from_data
-from checkpicker.search._protect import protect
 from checkpicker.protection._sampling import sample
+from checkpicker.search._protect import protect
+from checkpicker.sweeps._noise_data import noise_from_data
 from checkpicker.sweeps._tasks import circuit_from_data
 
 _PARENT_POLL_SECONDS = 1.0
