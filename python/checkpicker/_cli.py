@@ -81,18 +81,28 @@ def _check_counts(text: str) -> list[Checks]:
     return counts
 
 
+def _command(commands: argparse._SubParsersAction[_Parser], name: str, summary: str, examples: str,
+             description: str, *, shows_progress: bool = False) -> _Parser:
+    """A command's parser: its one-line summary, its description and its examples as written, and
+    --quiet where it shows progress bars."""
+    command = commands.add_parser(name, help=summary, epilog=examples, description=description,
+                                  formatter_class=argparse.RawDescriptionHelpFormatter)
+    if shows_progress:
+        command.add_argument("--quiet", action="store_true", help="no progress bars")
+    return command
+
+
 def build_parser() -> argparse.ArgumentParser:
     parser = _Parser(prog="checkpicker", description="Find, insert and score Pauli checks that protect Clifford "
                      "circuits against noise.", epilog=EXAMPLES, formatter_class=argparse.RawDescriptionHelpFormatter)
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND", parser_class=_Parser)
 
-    run = commands.add_parser(
-        "protect", help="protect a circuit with checks", epilog=EXAMPLES,
-        formatter_class=argparse.RawDescriptionHelpFormatter,
-        description="Reads a unitary Clifford circuit (.stim, or OpenQASM 2/3 .qasm with the qiskit extra), "
-                    "finds checks against the noise, prints them, and writes the protected circuit and a report "
-                    "when asked. Measured qubits carry the result; a circuit without measurements prepares a "
-                    "state handed on to a later computation and is judged on the stabilizers of |0...0>.")
+    run = _command(
+        commands, "protect", "protect a circuit with checks", EXAMPLES,
+        "Reads a unitary Clifford circuit (.stim, or OpenQASM 2/3 .qasm with the qiskit extra), "
+        "finds checks against the noise, prints them, and writes the protected circuit and a report "
+        "when asked. Measured qubits carry the result; a circuit without measurements prepares a "
+        "state handed on to a later computation and is judged on the stabilizers of |0...0>.", shows_progress=True)
     run.add_argument("input", metavar="IN", help="the circuit file: .stim or .qasm (e.g. examples/bell_pairs.qasm)")
     run.add_argument("--checks", metavar="auto|K", type=_check_count, default="auto",
                      help="the number of checks, or auto (default): add checks while each is worth its shots, up to "
@@ -117,26 +127,23 @@ def build_parser() -> argparse.ArgumentParser:
     run.add_argument("--shots", metavar="N", type=_whole(1),
                      help="sample N shots with stim (and the engine) and print the rates; the report samples "
                           "each number of checks with N shots (default 100000 there)")
-    run.add_argument("--quiet", action="store_true", help="no progress bars")
 
-    estimate = commands.add_parser(
-        "estimate", help="sample a circuit that already has checks", epilog=EXAMPLES,
-        formatter_class=argparse.RawDescriptionHelpFormatter,
-        description="Samples a .stim circuit that already carries checks (a unitary Clifford part, then "
-                    "measurements, DETECTORs and OBSERVABLE_INCLUDEs, as `protect --out` writes it) under the "
-                    "noise, and prints its post-selection rate and post-selected logical error rate.")
+    estimate = _command(
+        commands, "estimate", "sample a circuit that already has checks", EXAMPLES,
+        "Samples a .stim circuit that already carries checks (a unitary Clifford part, then "
+        "measurements, DETECTORs and OBSERVABLE_INCLUDEs, as `protect --out` writes it) under the "
+        "noise, and prints its post-selection rate and post-selected logical error rate.")
     estimate.add_argument("input", metavar="IN", help="the circuit file (.stim)")
     estimate.add_argument("--noise", type=_noise, required=True, help=NOISE_HELP)
     estimate.add_argument("--shots", metavar="N", type=_whole(1), required=True, help="the number of shots")
     estimate.add_argument("--seed", metavar="S", type=_whole(0), help="makes the sample reproducible")
 
-    sweep = commands.add_parser(
-        "sweep", help="protect and sample many circuits, recorded in sinter's CSV format", epilog=SWEEP_EXAMPLES,
-        formatter_class=argparse.RawDescriptionHelpFormatter,
-        description="Protects every circuit file with each number of checks under each noise, samples each "
-                    "protected circuit with stim, and appends a row per task to a CSV file in sinter's format as "
-                    "it finishes: on every core here, or on a Dask cluster. Run it again with the same --out to "
-                    "resume: tasks with all their shots on file are skipped, the others topped up.")
+    sweep = _command(
+        commands, "sweep", "protect and sample many circuits, recorded in sinter's CSV format", SWEEP_EXAMPLES,
+        "Protects every circuit file with each number of checks under each noise, samples each "
+        "protected circuit with stim, and appends a row per task to a CSV file in sinter's format as "
+        "it finishes: on every core here, or on a Dask cluster. Run it again with the same --out to "
+        "resume: tasks with all their shots on file are skipped, the others topped up.", shows_progress=True)
     sweep.add_argument("--circuits", metavar="DIR_OR_GLOB", required=True,
                        help="a directory (its .stim and .qasm files) or a quoted glob pattern, e.g. 'circuits/*.stim'")
     sweep.add_argument("--noise", type=_noise, action="append", required=True,
@@ -154,14 +161,12 @@ def build_parser() -> argparse.ArgumentParser:
                             "extra here, checkpicker on the workers, and best CHECKPICKER_NUM_THREADS=1 there)")
     sweep.add_argument("--seed", metavar="S", type=_whole(0),
                        help="makes the checks and samples reproducible: each task's seed derives from S and the task")
-    sweep.add_argument("--quiet", action="store_true", help="no progress bar")
 
-    plot = commands.add_parser(
-        "plot", help="plot a sweep's statistics", epilog=SWEEP_EXAMPLES,
-        formatter_class=argparse.RawDescriptionHelpFormatter,
-        description="Plots the rows of sweep CSV files with sinter: the post-selected logical "
-                    "error rate and the post-selection rate against the number of checks, one curve per circuit. "
-                    "`sinter plot --in stats.csv --x_func m.checks --group_func m.circuit` plots the error rates too.")
+    plot = _command(
+        commands, "plot", "plot a sweep's statistics", SWEEP_EXAMPLES,
+        "Plots the rows of sweep CSV files with sinter: the post-selected logical "
+        "error rate and the post-selection rate against the number of checks, one curve per circuit. "
+        "`sinter plot --in stats.csv --x_func m.checks --group_func m.circuit` plots the error rates too.")
     plot.add_argument("stats", metavar="STATS", nargs="+", type=pathlib.Path, help="sweep CSV files")
     plot.add_argument("--out", metavar="OUT", type=pathlib.Path, required=True,
                       help="the image file, e.g. --out stats.png (or .svg, .pdf)")
