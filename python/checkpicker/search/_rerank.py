@@ -34,6 +34,15 @@ class Scored:
 
 
 @dataclasses.dataclass(frozen=True)
+class _Search:
+    """One of the engine's searches that a round runs: on a support, with letters, and how many seeds."""
+
+    support: list[Wire]
+    letters: str
+    seeds: int
+
+
+@dataclasses.dataclass(frozen=True)
 class Effort:
     """How hard `Rerank` samples: each search's `per_search` candidates of lowest energy (every one:
     None) screened with `shots` shots, and `finalists` of them sampled again with `confirm_shots`."""
@@ -90,7 +99,7 @@ class Rerank:
         wires, letters = round_.support(picker, round_.data_qubits)
         effort = self.thorough if len(wires) <= self.seeded_wires else self.lean
         searches = self._searches(picker, round_, wires, letters)
-        seeds = derived_seeds(round_.seed, sum(repeats for _, _, repeats in searches) + 2)
+        seeds = derived_seeds(round_.seed, sum(search.seeds for search in searches) + 2)
         pool = _Pool(round_.energy)
         screened: list[Candidate] = []
         if round_.reference_is_engine_pick:
@@ -105,9 +114,9 @@ class Rerank:
         else:
             engine_pick = None
         search_seeds = iter(seeds[:-2])
-        for support, chosen, repeats in searches:
-            for _ in range(repeats):
-                found = self._candidates(picker, round_, support, chosen, next(search_seeds))
+        for search in searches:
+            for _ in range(search.seeds):
+                found = self._candidates(picker, round_, search.support, search.letters, next(search_seeds))
                 screened += self._best(pool, found, effort.per_search)
         if not screened:
             return None
@@ -128,8 +137,8 @@ class Rerank:
                                               -item.candidate.energy)).candidate
 
     def _searches(self, picker: CheckPicker, round_: Round, wires: Sequence[Wire],
-                  letters: str) -> list[tuple[list[Wire], str, int]]:
-        """(support, letters, seeds) of every search besides the engine's own: `seeds` seeds each while
+                  letters: str) -> list[_Search]:
+        """Every search besides the engine's own: `seeds` seeds each while
         the whole support is small. On a large one (over `seeded_wires` wires), where the decoder's
         cost grows with the support, one seed each, the whole support only through the engine's own
         search, and the rounds alternate between time windows and qubit blocks."""
@@ -139,8 +148,8 @@ class Rerank:
         letter_sets = [letters] + ([self.alone] if set(self.alone) < set(letters) else [])
         if len(wires) > self.seeded_wires:
             parts = windows if round_.number % 2 == 0 or not blocks else blocks
-            return [(support, chosen, 1) for support in parts + ends for chosen in letter_sets]
-        return [(support, chosen, self.seeds) for support in [list(wires)] + windows + blocks + ends
+            return [_Search(support, chosen, 1) for support in parts + ends for chosen in letter_sets]
+        return [_Search(support, chosen, self.seeds) for support in [list(wires)] + windows + blocks + ends
                 for chosen in letter_sets]
 
     @staticmethod
