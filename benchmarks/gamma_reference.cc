@@ -47,10 +47,17 @@ extern "C" double reference_log_gamma(int64_t nqubits, int64_t ngates, const int
         }
         for (int64_t w = 0; w < words; ++w) {
             switch (kinds[g]) {
-                case CNOT: xb[w] ^= xa[w]; za[w] ^= zb[w]; break;
-                case CZ: za[w] ^= xb[w]; zb[w] ^= xa[w]; break;
+                case CNOT:
+                    xb[w] ^= xa[w];
+                    za[w] ^= zb[w];
+                    break;
+                case CZ:
+                    za[w] ^= xb[w];
+                    zb[w] ^= xa[w];
+                    break;
                 case H: std::swap(xa[w], za[w]); break;
-                case S: case Sd: za[w] ^= xa[w]; break;
+                case S:
+                case Sd: za[w] ^= xa[w]; break;
                 default: xa[w] ^= za[w]; break;
             }
         }

@@ -79,13 +79,10 @@ TEST(AddCheck, AnAncillaIsUsedWhereverAGateActsOnIt) {
 }
 
 TEST(AddCheck, Failures) {
-    EXPECT_EQ(fatal_message([] {
-                  add_check_no_allocate(CliffordCircuit{3, {G::cz(0, 1)}}, SparsePauli{}, 1);
-              }),
+    EXPECT_EQ(fatal_message([] { add_check_no_allocate(CliffordCircuit{3, {G::cz(0, 1)}}, SparsePauli{}, 1); }),
               "Ancilla 1 is already used in the circuit");
-    EXPECT_EQ(fatal_message([] {
-                  add_check_no_allocate(CliffordCircuit{3, {G::cz(0, 1)}}, pauli_of({{Wire::input(0), 7}}), 2);
-              }),
+    EXPECT_EQ(fatal_message(
+                  [] { add_check_no_allocate(CliffordCircuit{3, {G::cz(0, 1)}}, pauli_of({{Wire::input(0), 7}}), 2); }),
               "Identity Pauli in check :thinking: pauli = 7");
     EXPECT_EQ(fatal_message([] {
                   add_check_no_allocate(CliffordCircuit{3, {G::cz(0, 1)}}, pauli_of({{Wire::after_gate(1, 0), 3}}), 2);

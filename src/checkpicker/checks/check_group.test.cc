@@ -116,9 +116,7 @@ TEST(CheckGroup, GetCheckMultipliesLettersAndTakesTheSymmetricDifferenceOfMeasur
     for (const Case &c : cases) {
         EXPECT_EQ(group.get_check(c.coordinates), c.expected);
     }
-    EXPECT_EQ(fatal_message([&] {
-                  group.get_check({false, false, false, true});
-              }),
+    EXPECT_EQ(fatal_message([&] { group.get_check({false, false, false, true}); }),
               "index 3 out of range for length 3");
     const CheckGroup empty = CheckGroup::create(CliffordCircuit{1, {}}, {}, {}, {}, StabilizerGroup{});
     EXPECT_EQ(empty.get_check({false, false}), Check{});
@@ -230,9 +228,9 @@ TEST(CheckGroup, GeneratorsFollowTheDenseNullSpaceOrder) {
                 << "generator " << i;
             EXPECT_EQ(generator.measured, expected[i].measured) << "generator " << i;
         }
-        EXPECT_EQ(fatal_message([&] { group.generator(expected.size()); }),
-                  "index " + std::to_string(expected.size()) + " out of range for length " +
-                      std::to_string(expected.size()));
+        EXPECT_EQ(
+            fatal_message([&] { group.generator(expected.size()); }),
+            "index " + std::to_string(expected.size()) + " out of range for length " + std::to_string(expected.size()));
     }
 }
 

@@ -71,8 +71,11 @@ FlipMasks::FlipMasks(const FlipCompiler &compiler, const GeneratorSource &genera
 }
 
 FlipMasks::FlipMasks(size_t count, size_t check_words, size_t logical_words, bool with_touches)
-    : check_words_(check_words), logical_words_(logical_words), rates_(allocatable(count, sizeof(double), "error generators")) {
-    check_flips_.resize(allocatable(checked_mul(count, check_words, "flip mask words"), sizeof(uint64_t), "flip mask words"));
+    : check_words_(check_words),
+      logical_words_(logical_words),
+      rates_(allocatable(count, sizeof(double), "error generators")) {
+    check_flips_.resize(
+        allocatable(checked_mul(count, check_words, "flip mask words"), sizeof(uint64_t), "flip mask words"));
     if (with_touches) {
         check_touches_.resize(check_flips_.size());
     } else {

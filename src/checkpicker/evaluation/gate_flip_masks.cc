@@ -18,7 +18,10 @@ uint64_t letter_flips(PauliLetter letter, const uint64_t *x, const uint64_t *z, 
 class MaskWriter {
    public:
     MaskWriter(const GateSweep &sweep, FlipMasks &masks)
-        : sweep_(sweep), masks_(masks), check_(masks.check_words()), touch_(masks.check_words()),
+        : sweep_(sweep),
+          masks_(masks),
+          check_(masks.check_words()),
+          touch_(masks.check_words()),
           logical_(masks.logical_words()) {}
 
     // Rows of the first and second wire (both rows of the second all zero when there is none), and
@@ -52,8 +55,7 @@ class MaskWriter {
 }  // namespace
 
 FlipMasks gate_flip_masks(const GateSweep &sweep, const GateNoise &noise, bool with_touches) {
-    FlipMasks masks(noise.generator_count(), std::max<uint64_t>(1, sweep.check_words()), sweep.words(),
-                    with_touches);
+    FlipMasks masks(noise.generator_count(), std::max<uint64_t>(1, sweep.check_words()), sweep.words(), with_touches);
     const size_t nranges = sweep.range_count();
     // The two-qubit gates before each range, for the numbers of the every-pair generators.
     std::vector<uint64_t> two_qubit_before(nranges + 1, 0);

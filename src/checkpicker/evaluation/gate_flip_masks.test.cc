@@ -40,14 +40,16 @@ TEST(GateFlipMasks, MatchTheFlipMasksOfEveryWireGeneratorByGenerator) {
             ASSERT_EQ(fused.rate(g), wired.rate(g)) << c.name << ", generator " << g;
             for (uint64_t check = 0; check < c.nchecks; ++check) {
                 ASSERT_EQ(bit(fused.check_flips(g), check), bit(wired.check_flips(g), check)) << c.name << ", " << g;
-                ASSERT_EQ(bit(fused.check_touches(g), check), bit(wired.check_touches(g), check)) << c.name << ", " << g;
+                ASSERT_EQ(bit(fused.check_touches(g), check), bit(wired.check_touches(g), check))
+                    << c.name << ", " << g;
             }
             ASSERT_EQ(popcount(fused.logical_flips(g)), popcount(wired.logical_flips(g))) << c.name << ", " << g;
             logical_flips += popcount(fused.logical_flips(g));
         }
         EXPECT_GT(logical_flips, 0u) << c.name;
         for (uint64_t seed : {1, 2}) {
-            EXPECT_EQ(rate_bits(sample_post_selection(fused, 2000, seed)), rate_bits(sample_post_selection(wired, 2000, seed)))
+            EXPECT_EQ(rate_bits(sample_post_selection(fused, 2000, seed)),
+                      rate_bits(sample_post_selection(wired, 2000, seed)))
                 << c.name << ", seed " << seed;
         }
     }

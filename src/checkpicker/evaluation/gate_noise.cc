@@ -32,8 +32,8 @@ PlacedTerms gate_wise_terms(const GateWise &model, const CliffordCircuit &circui
         const auto channel = model.channels.find({gate.first, gate.second});
         for (const GateWiseTerm &term : channel == model.channels.end() ? fallback : channel->second) {
             placed.push_back({g,
-                              {gate_wise_letter(term.letters.first), gate_wise_letter(term.letters.second),
-                               term.rate, next_generator++}});
+                              {gate_wise_letter(term.letters.first), gate_wise_letter(term.letters.second), term.rate,
+                               next_generator++}});
         }
     }
     return placed;

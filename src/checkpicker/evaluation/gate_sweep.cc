@@ -113,16 +113,19 @@ void GateSweep::sweep(std::span<const uint64_t> one_qubit_gates_read,
     // The runner that starts first carries. The pool may stop a call before it runs an item, so a
     // judge waits only for a carrier that has started, and a started carrier always finishes.
     std::atomic<bool> carrier_started{false};
-    WorkerPool::instance().for_each(2, [&](size_t, size_t) {
-        const bool carrier = !carrier_started.exchange(true, std::memory_order_acq_rel);
-        if (carrier) {
-            carry();
-        } else {
-            handover.join();
-        }
-        // The judge waits for ranges while the carrier goes on; the carrier, done, takes what is left.
-        while (const std::optional<RangeHandover::Handed> handed = handover.take(!carrier)) judge_handed(*handed);
-    }, grain);
+    WorkerPool::instance().for_each(
+        2,
+        [&](size_t, size_t) {
+            const bool carrier = !carrier_started.exchange(true, std::memory_order_acq_rel);
+            if (carrier) {
+                carry();
+            } else {
+                handover.join();
+            }
+            // The judge waits for ranges while the carrier goes on; the carrier, done, takes what is left.
+            while (const std::optional<RangeHandover::Handed> handed = handover.take(!carrier)) judge_handed(*handed);
+        },
+        grain);
 }
 
 }  // namespace checkpicker

@@ -27,8 +27,8 @@ inline std::vector<UNoiseModel> mixed_noise() {
     // Channels for some pairs; the others take the median fallback.
     gate_wise.channels[{0, 1}] = {{{1, 0}, 0.01}, {{0, 2}, 0.02}, {{3, 3}, 0.005}};
     gate_wise.channels[{2, 0}] = {{{2, 1}, 0.03}, {{1, 0}, 0.002}};
-    return {UNoiseModel{UniformDepolarizing::from_probability(0.01)}, UNoiseModel{gate_wise},
-            UNoiseModel{Idling{1e4}}, UNoiseModel{Readout{0.02}}};
+    return {UNoiseModel{UniformDepolarizing::from_probability(0.01)}, UNoiseModel{gate_wise}, UNoiseModel{Idling{1e4}},
+            UNoiseModel{Readout{0.02}}};
 }
 
 // The circuit of a case, its random stabilizers at the input and its coverage's observables.
@@ -64,8 +64,14 @@ struct SweepSetting {
 };
 
 inline const std::vector<SweepCase> sweep_cases = {
-    {"uniform noise over several gate ranges, two words of logicals", 80, 9000, 0,
-     {UNoiseModel{UniformDepolarizing::from_probability(0.01)}}, 1, false, 79},
+    {"uniform noise over several gate ranges, two words of logicals",
+     80,
+     9000,
+     0,
+     {UNoiseModel{UniformDepolarizing::from_probability(0.01)}},
+     1,
+     false,
+     79},
     {"every model kind that keeps the gate order", 12, 3000, 0, mixed_noise(), 2, false, 12},
     {"stabilizers at the input, readout on untouched qubits", 10, 2500, 3, mixed_noise(), 1, true, 6},
     {"more than one word of checks", 100, 5000, 0, mixed_noise(), 70, false, 90},

@@ -23,8 +23,8 @@ void RangeRows::record(PauliSet &set, const std::vector<CliffordGate> &gates, ui
     gates_.resize(end - begin);
     words_.resize((end - begin) * rows_per_entry * words);
     // The listed one-qubit gates of the range lie before this position, the last first.
-    size_t listed = static_cast<size_t>(std::lower_bound(one_qubit_gates_read.begin(), one_qubit_gates_read.end(), end) -
-                                        one_qubit_gates_read.begin());
+    size_t listed = static_cast<size_t>(
+        std::lower_bound(one_qubit_gates_read.begin(), one_qubit_gates_read.end(), end) - one_qubit_gates_read.begin());
     uint64_t size = 0;
     for (uint64_t past = end; past > begin; --past) {
         const uint64_t g = past - 1;

@@ -131,7 +131,8 @@ PERF(shot_sampler_threads) {
     for (const SamplerSize &size : sampler_sizes) {
         const SamplerCase sampled = sampler_case(size);
         const auto call = [&] {
-            if (sample_post_selection(sampled.masks, size.nshots, 4).shots != size.nshots) std::abort();  // keeps the call
+            if (sample_post_selection(sampled.masks, size.nshots, 4).shots != size.nshots)
+                std::abort();  // keeps the call
         };
         perf::print_speed_up(sampled.name, perf::speed_up_on_pool(call, size.nshots > 1000000 ? 40 : 200));
     }

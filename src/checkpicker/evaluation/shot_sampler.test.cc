@@ -97,8 +97,7 @@ FlipMasks mixed_errors() {
 }
 
 // sample_post_selection(masks, nshots, seed) in a child process whose pool has `threads` workers.
-PostSelectionCounts sampled_with_threads(const FlipMasks &masks, uint64_t nshots, uint64_t seed,
-                                               const char *threads) {
+PostSelectionCounts sampled_with_threads(const FlipMasks &masks, uint64_t nshots, uint64_t seed, const char *threads) {
     return in_forked_child([&] {
         // The child's pool starts at its first use, with the workers the variable asks for.
         setenv("CHECKPICKER_NUM_THREADS", threads, 1);

@@ -78,10 +78,14 @@ double undetected_logical_rate(const GateSweep &sweep, const GateNoise &noise) {
     std::vector<double> listed_sums(nranges, -0.0);
     std::vector<std::vector<uint64_t>> pair_counts(nranges, std::vector<uint64_t>(noise.model_count(), 0));
     sweep.sweep(noise.one_qubit_gates_with_generators(), [&](size_t r, GateSweep::Cursor &cursor) {
-        GateRows rows{nullptr,       nullptr,
-                      no_letter.data(), no_letter.data(),
-                      sweep.words(), sweep.check_words(),
-                      sweep.check_bits().data(), sweep.logical_bits().data()};
+        GateRows rows{nullptr,
+                      nullptr,
+                      no_letter.data(),
+                      no_letter.data(),
+                      sweep.words(),
+                      sweep.check_words(),
+                      sweep.check_bits().data(),
+                      sweep.logical_bits().data()};
         double listed = -0.0;
         std::vector<uint64_t> &counts = pair_counts[r];
         while (cursor.next()) {
@@ -99,8 +103,7 @@ double undetected_logical_rate(const GateSweep &sweep, const GateNoise &noise) {
                 return *pairs;
             };
             noise.for_each_on_gate(
-                cursor.gate(), two_qubit,
-                [&](size_t m) { counts[m] += bits_set(judged()); },
+                cursor.gate(), two_qubit, [&](size_t m) { counts[m] += bits_set(judged()); },
                 [&](std::span<const GateTerm> terms) { listed += undetected_rate(judged(), terms); });
         }
         if (r == 0) {
@@ -111,8 +114,8 @@ double undetected_logical_rate(const GateSweep &sweep, const GateNoise &noise) {
             for (const auto &[qubit, term] : noise.on_inputs()) {
                 rows.x0 = cursor.x(qubit);
                 rows.z0 = cursor.z(qubit);
-                listed += undetected_rate(undetected_pairs(rows, std::make_integer_sequence<PauliLetter, 4>{}),
-                                          {&term, 1});
+                listed +=
+                    undetected_rate(undetected_pairs(rows, std::make_integer_sequence<PauliLetter, 4>{}), {&term, 1});
             }
         }
         listed_sums[r] = listed;

@@ -5,10 +5,10 @@
 #include <array>
 #include <bit>
 #include <chrono>
-#include <utility>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 

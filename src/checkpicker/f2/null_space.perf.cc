@@ -18,8 +18,8 @@ PERF(null_space_basis) {
             for (uint64_t c = 0; c < columns; ++c) row[c] = rng() & 1;
         }
         perf::report(
-            "rows=" + std::to_string(rows) + " columns=" + std::to_string(columns),
-            [&] { null_space_basis(matrix); }, double(rows), "rows");
+            "rows=" + std::to_string(rows) + " columns=" + std::to_string(columns), [&] { null_space_basis(matrix); },
+            double(rows), "rows");
     }
 }
 

@@ -98,7 +98,7 @@ BitMatrix matrix_of_kind(std::mt19937_64 &rng, Kind kind, uint64_t rows, uint64_
     return {};
 }
 
-const std::vector<Kind> all_kinds = {Kind::dense,     Kind::sparse,    Kind::low_rank,
+const std::vector<Kind> all_kinds = {Kind::dense,          Kind::sparse,    Kind::low_rank,
                                      Kind::duplicate_rows, Kind::zero_rows, Kind::empty_leading_columns};
 
 TEST(Nullspace, PackedEliminationMatchesRowByRowElimination) {
@@ -109,9 +109,9 @@ TEST(Nullspace, PackedEliminationMatchesRowByRowElimination) {
     };
     // Records and rows cross word boundaries: ranks of 64, 65 and 130 take one, two and three words.
     const std::vector<Shape> shapes = {
-        {"single entry", 1, 1},     {"small", 3, 5},           {"one word square", 64, 64},
-        {"word boundaries", 65, 63}, {"tall", 300, 20},        {"tall, rank past two words", 400, 130},
-        {"wide", 20, 300},          {"wide, one row", 1, 200}, {"square past two words", 150, 150},
+        {"single entry", 1, 1},      {"small", 3, 5},           {"one word square", 64, 64},
+        {"word boundaries", 65, 63}, {"tall", 300, 20},         {"tall, rank past two words", 400, 130},
+        {"wide", 20, 300},           {"wide, one row", 1, 200}, {"square past two words", 150, 150},
         {"no columns", 5, 0},
     };
     for (const Shape &shape : shapes) {

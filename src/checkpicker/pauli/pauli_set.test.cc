@@ -176,8 +176,8 @@ TEST(PauliSet, InversePairsRestoreEveryOperator) {
 TEST(PauliSet, ConjugatingWithTheInverseUndoesEveryGateAndMatchesItsInverse) {
     using G = CliffordGate;
     const PauliSet original = random_set(3, 150, 8);
-    for (const CliffordGate &gate : {G::cnot(2, 0), G::cz(0, 2), G::h(2), G::s(1), G::sd(1),
-                                     G::sqrt_x(0), G::sqrt_xd(0)}) {
+    for (const CliffordGate &gate :
+         {G::cnot(2, 0), G::cz(0, 2), G::h(2), G::s(1), G::sd(1), G::sqrt_x(0), G::sqrt_xd(0)}) {
         PauliSet set = original;
         set.conjugate_with_gate(gate);
         PauliSet by_inverse = set;

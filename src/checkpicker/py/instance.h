@@ -93,7 +93,7 @@ class ExclusiveBorrow {
 
 // An argument that must be an instance of T's class: its value is copied out.
 template <class T>
-requires requires { PythonClass<T>::type(); }
+    requires requires { PythonClass<T>::type(); }
 struct FromPython<T> {
     static T convert(PyObject *object) {
         PyTypeObject *type = PythonClass<T>::type();
@@ -109,7 +109,7 @@ struct FromPython<T> {
 };
 
 template <class T>
-requires requires { PythonClass<T>::type(); }
+    requires requires { PythonClass<T>::type(); }
 struct ToPython<T> {
     static Owned convert(T value) { return make_instance(std::move(value)); }
 };

@@ -170,42 +170,41 @@ FlipMasks with_ancilla_readout(const FlipMasks &masks, const std::vector<double>
 PyObject *sample_post_selection(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     static const Signature signature{
         "sample_post_selection", {"picker", "noise_models", "nshots", "seed", "data_readout", "parities"}, 3};
-    return static_method(
-        signature, args, nargs, kwnames,
-        [](InternalValue<CheckPicker> picker, std::vector<InternalValue<NoiseModel>> noise_models, uint64_t nshots,
-           std::optional<uint64_t> seed, std::optional<bool> data_readout,
-           std::optional<std::vector<QubitList>> parities) {
-            const CheckPicker &value = picker.value();
-            const ScoredNoise noise(noise_models, data_readout.value_or(true));
-            Coverage coverage(value.circuit, noise.models);
-            coverage.set_check_cumulants(value.check_qubits, value.virtual_zs);
-            if (parities) {
-                // A parity of final Z outcomes is a check read on its first qubit with the others as
-                // virtual Zs.
-                QubitList firsts;
-                QubitLists rests;
-                for (const QubitList &parity : *parities) {
-                    if (parity.empty()) {
-                        raise(PyExc_ValueError, "a parity must name at least one measured qubit");
-                    }
-                    firsts.push_back(parity.front());
-                    rests.emplace_back(parity.begin() + 1, parity.end());
-                }
-                engine_refusals_as_value_errors([&] { coverage.set_check_cumulants(firsts, rests); });
-            }
-            coverage.set_logical_cumulants(value.stabilizer_group.rows, value.measured_qubits);
-            const PostSelectionCounts counts = engine_refusals_as_value_errors([&] {
-                return without_gil([&] {
-                    if (noise.ancilla_readout_rates.empty()) {
-                        return coverage.sample_counts(nshots, seed);
-                    }
-                    const FlipMasks masks = with_ancilla_readout(coverage.flip_masks(), noise.ancilla_readout_rates,
-                                                                 value.check_qubits.size());
-                    return checkpicker::sample_post_selection(masks, nshots, seed);
-                });
-            });
-            return std::tuple(counts.shots, counts.accepted, counts.logical_errors);
-        });
+    return static_method(signature, args, nargs, kwnames,
+                         [](InternalValue<CheckPicker> picker, std::vector<InternalValue<NoiseModel>> noise_models,
+                            uint64_t nshots, std::optional<uint64_t> seed, std::optional<bool> data_readout,
+                            std::optional<std::vector<QubitList>> parities) {
+                             const CheckPicker &value = picker.value();
+                             const ScoredNoise noise(noise_models, data_readout.value_or(true));
+                             Coverage coverage(value.circuit, noise.models);
+                             coverage.set_check_cumulants(value.check_qubits, value.virtual_zs);
+                             if (parities) {
+                                 // A parity of final Z outcomes is a check read on its first qubit with the others as
+                                 // virtual Zs.
+                                 QubitList firsts;
+                                 QubitLists rests;
+                                 for (const QubitList &parity : *parities) {
+                                     if (parity.empty()) {
+                                         raise(PyExc_ValueError, "a parity must name at least one measured qubit");
+                                     }
+                                     firsts.push_back(parity.front());
+                                     rests.emplace_back(parity.begin() + 1, parity.end());
+                                 }
+                                 engine_refusals_as_value_errors([&] { coverage.set_check_cumulants(firsts, rests); });
+                             }
+                             coverage.set_logical_cumulants(value.stabilizer_group.rows, value.measured_qubits);
+                             const PostSelectionCounts counts = engine_refusals_as_value_errors([&] {
+                                 return without_gil([&] {
+                                     if (noise.ancilla_readout_rates.empty()) {
+                                         return coverage.sample_counts(nshots, seed);
+                                     }
+                                     const FlipMasks masks = with_ancilla_readout(
+                                         coverage.flip_masks(), noise.ancilla_readout_rates, value.check_qubits.size());
+                                     return checkpicker::sample_post_selection(masks, nshots, seed);
+                                 });
+                             });
+                             return std::tuple(counts.shots, counts.accepted, counts.logical_errors);
+                         });
 }
 
 // Which of the noise models are readout noise: a state handed on is scored without them where only

@@ -37,12 +37,10 @@ TEST(WorkerPool, RunsEveryItemExactlyOnceOnAKnownWorker) {
 TEST(WorkerPool, SmallLoopsRunOnTheCallingThread) {
     WorkerPool &pool = WorkerPool::instance();
     std::atomic<bool> left_caller{false};
-    pool.for_each(
-        99, [&](size_t, size_t worker) { left_caller = left_caller || worker != 0; }, 50);
+    pool.for_each(99, [&](size_t, size_t worker) { left_caller = left_caller || worker != 0; }, 50);
     EXPECT_FALSE(left_caller);
     std::vector<std::atomic<int>> visits(1000);
-    pool.for_each(
-        visits.size(), [&](size_t item, size_t) { visits[item]++; }, 7);
+    pool.for_each(visits.size(), [&](size_t item, size_t) { visits[item]++; }, 7);
     for (const auto &count : visits) EXPECT_EQ(count, 1);
 }
 
