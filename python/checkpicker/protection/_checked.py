@@ -13,7 +13,7 @@ from collections.abc import Sequence
 import stim
 from _internal_r import CheckPicker, NoiseModel
 
-from checkpicker import _core
+from checkpicker._core import error_generators
 from checkpicker.circuits._stim import flat_instructions, from_stim
 from checkpicker.protection._stim_export import noisy_gate_lines
 
@@ -47,6 +47,6 @@ def with_noise(circuit: stim.Circuit, noise_models: Sequence[NoiseModel]) -> sti
     parsed = from_stim(unitary)
     gates = parsed.gate_list()
     picker = CheckPicker(gates, circuit.num_qubits, None, None, None, None)
-    generators = _core.error_generators(picker, list(noise_models))
+    generators = error_generators(picker, list(noise_models))
     lines = noisy_gate_lines(gates, circuit.num_qubits, generators, sorted(parsed.coords.items()))
     return stim.Circuit("\n".join(lines)) + readout

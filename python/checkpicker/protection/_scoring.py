@@ -7,7 +7,7 @@ from collections.abc import Sequence
 
 from _internal_r import CheckPicker, NoiseModel
 
-from checkpicker import _core
+from checkpicker._core import error_generators, is_readout, sample_post_selection
 from checkpicker.protection._sampling import Rates
 from checkpicker.protection._stim_export import Generator
 
@@ -32,14 +32,14 @@ class Scoring:
         left out, since an ancilla's readout flips its own check alone, which gamma never counts."""
         if self.data_readout:
             return self.models
-        return [model for model, readout in zip(self.models, _core.is_readout(self.models), strict=True) if not readout]
+        return [model for model, readout in zip(self.models, is_readout(self.models), strict=True) if not readout]
 
     def rates(self, picker: CheckPicker, shots: int, seed: int | None) -> Rates:
         """The counts of the picker's circuit by the engine's sampler."""
         parities = [list(parity) for parity in self.parities] or None
-        return Rates(*_core.sample_post_selection(picker, self.models, shots, seed, self.data_readout, parities))
+        return Rates(*sample_post_selection(picker, self.models, shots, seed, self.data_readout, parities))
 
     def generators(self, picker: CheckPicker) -> Sequence[Generator]:
         """The error generators of the picker's circuit, in model order (the ancillas' readout last
         without data readout)."""
-        return _core.error_generators(picker, self.models, self.data_readout)
+        return error_generators(picker, self.models, self.data_readout)

@@ -10,7 +10,7 @@ from typing import Literal
 import stim
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 
-from checkpicker import _core
+from checkpicker._core import error_generators
 from checkpicker._errors import engine_refusals_as_value_errors
 from checkpicker._noise import Noise, NoiseLike, noise_models
 from checkpicker._paulis import CODES
@@ -258,7 +258,7 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
 def _check_rates(circuit: Circuit, picker: CheckPicker, models: list[NoiseModel]) -> None:
     """Every error of the noise on this circuit must have a probability; idling noise, for one, has
     none where a wire idles for longer than ln(4) decay times."""
-    for entries, rate in _core.error_generators(picker, models):
+    for entries, rate in error_generators(picker, models):
         if not 0 <= rate < math.inf:
             wires = ", ".join(f"qubit {wire_qubit(circuit.gates, wire)} "
                               f"{'at the input' if wire[0] == -1 else f'after gate {wire[0]}'}"

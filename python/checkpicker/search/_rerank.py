@@ -17,7 +17,7 @@ from collections.abc import Sequence
 
 from _internal_r import CheckPicker
 
-from checkpicker import _core
+from checkpicker._core import candidate_checks, commit_product
 from checkpicker._seeds import derived_seeds
 from checkpicker.protection._sampling import Rates
 from checkpicker.search._round import Candidate, CheckEntries, Round
@@ -159,7 +159,7 @@ class Rerank:
         picker.set_support(support, letter_codes(letters), seed=seed)
         picker.set_evaluation_data(round_.noise_models, round_.metric(), round_.ancilla)
         return [Candidate(committed, energy, tuple(((wire[0], wire[1]), code) for wire, code in check))
-                for committed, energy, check in _core.candidate_checks(picker)]
+                for committed, energy, check in candidate_checks(picker)]
 
     @staticmethod
     def _best(pool: _Pool, candidates: list[Candidate], count: int | None) -> list[Candidate]:
@@ -181,7 +181,7 @@ def _products(picker: CheckPicker, checks: Sequence[CheckEntries]) -> list[Candi
     products = []
     for index, first in enumerate(checks):
         for second in checks[index + 1:]:
-            committed, energy = _core.commit_product(picker, [list(first), list(second)])
+            committed, energy = commit_product(picker, [list(first), list(second)])
             products.append(Candidate(committed, energy, product_entries(first, second)))
     return products
 

@@ -16,7 +16,7 @@ from typing import Any
 from checkpicker._errors import typed_line
 from checkpicker._progress import progress_bar
 from checkpicker._seeds import check_seed
-from checkpicker.sweeps import _csv
+from checkpicker.sweeps._csv import Row, StatsFile, append_line, open_stats
 from checkpicker.sweeps._tasks import DECODER, PreparedTask, SweepTask, prepare
 from checkpicker.sweeps._worker import run_task, start_pool_worker
 
@@ -110,7 +110,7 @@ def iter_sweep(tasks: Iterable[SweepTask], *, shots: int, executor: concurrent.f
     if out is None:
         yield from _run([(task, 0) for task in prepared], shots, executor, None, progress)
         return
-    with _csv.open_stats(out) as stats:
+    with open_stats(out) as stats:
         output = _Output(stats)
         to_run = []
         for task in prepared:
@@ -151,18 +151,18 @@ def errors_file(out: str | os.PathLike[str]) -> pathlib.Path:
 class _Output:
     """The output file and its errors file beside it."""
 
-    def __init__(self, stats: _csv.StatsFile):
+    def __init__(self, stats: StatsFile):
         self.stats = stats
         self.errors_path = errors_file(stats.path)
 
     def row(self, result: TaskResult, task: PreparedTask) -> TaskResult:
-        self.stats.append(_csv.Row(
+        self.stats.append(Row(
             shots=result.shots, errors=result.errors, discards=result.discards, seconds=result.seconds,
             decoder=DECODER, strong_id=result.strong_id, json_metadata=task.json_metadata).to_csv_line())
         return result
 
     def failure(self, result: TaskResult, task: PreparedTask) -> TaskResult:
-        _csv.append_line(self.errors_path, json.dumps({
+        append_line(self.errors_path, json.dumps({
             "strong_id": result.strong_id, "json_metadata": task.json_metadata, "error": result.error,
             "time": time.strftime("%Y-%m-%dT%H:%M:%S%z")}, sort_keys=True))
         return result
