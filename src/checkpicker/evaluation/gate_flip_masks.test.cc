@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <utility>
 
 #include "checkpicker/evaluation/check_coverage.h"
 #include "checkpicker/evaluation/gate_sweep.test.h"
@@ -18,11 +17,6 @@ uint64_t popcount(MaskSpan mask) {
     uint64_t count = 0;
     for (uint64_t word : mask) count += static_cast<uint64_t>(std::popcount(word));
     return count;
-}
-
-// The sampled rates bit for bit: a rate over no accepted shot is a NaN, equal to itself here.
-std::pair<uint64_t, uint64_t> rate_bits(std::pair<double, double> rates) {
-    return {std::bit_cast<uint64_t>(rates.first), std::bit_cast<uint64_t>(rates.second)};
 }
 
 // The two paths lay the logical observables out in words of their own; what they must share is, per
@@ -48,8 +42,7 @@ TEST(GateFlipMasks, MatchTheFlipMasksOfEveryWireGeneratorByGenerator) {
         }
         EXPECT_GT(logical_flips, 0u) << c.name;
         for (uint64_t seed : {1, 2}) {
-            EXPECT_EQ(rate_bits(sample_post_selection(fused, 2000, seed)),
-                      rate_bits(sample_post_selection(wired, 2000, seed)))
+            EXPECT_EQ(sample_post_selection(fused, 2000, seed), sample_post_selection(wired, 2000, seed))
                 << c.name << ", seed " << seed;
         }
     }
