@@ -161,3 +161,18 @@ def post_selected_logical_error_rate(circuit, nshots, seed):
     naccepted = int(accepted.sum())
     return (logical & accepted).sum() / naccepted, naccepted, logical.mean()
 
+
+
+def random_outcome_count(circuit):
+    """How many outcomes of a stim circuit's `M`s are random, measured one after another by stim's
+    tableau simulator: the measured qubits less the dimension of the parities the circuit fixes."""
+    simulator = stim.TableauSimulator()
+    count = 0
+    for instruction in circuit.flattened():
+        if instruction.name == "M":
+            for target in instruction.targets_copy():
+                count += simulator.peek_z(target.value) == 0
+                simulator.measure(target.value)
+        else:
+            simulator.do(instruction)
+    return count

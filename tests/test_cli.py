@@ -9,6 +9,7 @@ import sys
 import pytest
 import stim
 from command_line import run
+from stim_oracle import random_outcome_count
 
 EXAMPLES = pathlib.Path(__file__).resolve().parent.parent / "examples"
 GHZ = EXAMPLES / "ghz_scrambled.stim"
@@ -22,7 +23,10 @@ def test_protect_writes_a_protected_circuit_whose_checks_read_zero(capsys, tmp_p
     assert status == 0
     assert "3 of 3 checks" in printed
     circuit = stim.Circuit(out.read_text())
-    assert circuit.num_detectors == 3 and circuit.num_observables == 6
+    # Some of the six outcomes are random: the observables are the parities the noiseless circuit fixes.
+    assert circuit.num_detectors == 3
+    assert circuit.num_observables == 6 - random_outcome_count(stim.Circuit.from_file(GHZ)) < 6
+    circuit.detector_error_model()
     assert not circuit.compile_detector_sampler(seed=1).sample(100).any()
 
 
@@ -69,7 +73,7 @@ def write(tmp_path, name, text):
 
 def bad_command_lines(tmp_path):
     """(argv, exit status, pattern of the one line on standard error)."""
-    protected = write(tmp_path, "checked.stim", "H 1\nCX 1 0\nM 0 1\nDETECTOR rec[-1]\n")
+    protected = write(tmp_path, "protected.stim", "H 1\nCX 1 0\nM 0 1\nDETECTOR rec[-1] rec[-2]\n")
     return [
         ([], 2, r"the following arguments are required: COMMAND"),
         (["protect"], 2, r"the following arguments are required: IN, --noise"),
@@ -97,6 +101,8 @@ def bad_command_lines(tmp_path):
         (["estimate", write(tmp_path, "gate_after.stim", "H 0\nM 0\nH 0\n"), "--noise", NOISE, "--shots", "10"], 1,
          r"gate_after.stim: instruction 2 `H 0`: only measurements, detectors and observables may follow"),
         (["estimate", protected, "--noise", NOISE, "--shots", "10"], 0, r"^$"),
+        (["estimate", write(tmp_path, "random.stim", "H 1\nCX 1 0\nM 0 1\nOBSERVABLE_INCLUDE(0) rec[-1]\n"),
+          "--noise", NOISE, "--shots", "10"], 1, r"random.stim: a detector or observable of the circuit is random"),
         (["protect", write(tmp_path, "t.qasm", "// T is no Clifford\nOPENQASM 2.0;\ninclude \"qelib1.inc\";\n"
                                               "qreg q[2];\nh q[0];\nt q[1];\n"), "--noise", NOISE], 1,
          r"t.qasm:6: instruction 1 `t.*`: not a Clifford gate"),

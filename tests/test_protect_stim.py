@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 import stim
 from stim_oracle import gamma as stim_gamma
-from stim_oracle import random_circuit
+from stim_oracle import random_circuit, random_outcome_count
 
 import checkpicker
 from checkpicker import Noise, protect
@@ -67,20 +67,34 @@ def test_every_check_is_deterministic_and_zero_without_noise(circuit, mode):
     assert protected.num_detectors == len(protection.checks)
     without_observables(protected).detector_error_model()  # raises if a detector is random
     assert not detector_parities(protected, 64, seed=1).any()
+    protected.detector_error_model()  # the observables are deterministic too
     if mode == "stabilizer":
-        protected.detector_error_model()  # the output stabilizers are deterministic too
         assert protected.num_observables == circuit.num_qubits
     else:
-        assert protected.num_observables == len(checkpicker.from_stim(circuit).measured)
+        # One per measured outcome, or where some outcome is random, one per fixed parity in a basis.
+        assert protected.num_observables == len(checkpicker.from_stim(circuit).measured) - random_outcome_count(circuit)
 
 
 def test_measured_mode_with_random_outcomes_is_covered():
     """The scenarios include measured circuits whose outcomes are random, where stim's detector
-    error model does not build: the flip simulator path is exercised."""
+    error model does not build with one observable per outcome; the protected circuit's observables
+    are the fixed parities instead, and stim builds it."""
     random_ones = [c for c, mode in scenarios(12, seed=11) if mode != "stabilizer" and not
                    checkpicker.protection._sampling.observables_are_deterministic(
-                       protect(c, NOISE, checks=0, strategy="plain").circuit)]
+                       checkpicker.to_stim(checkpicker.from_stim(c).gate_list(), measured=[]) + _each_outcome(c))]
     assert random_ones
+    for circuit in random_ones:
+        protection = protect(circuit, NOISE, checks=0, strategy="plain")
+        assert checkpicker.protection._sampling.observables_are_deterministic(protection.circuit)
+        assert protection.observable_parities is not None
+
+
+def _each_outcome(circuit):
+    """The measurements of a circuit with one observable per outcome."""
+    measured = checkpicker.from_stim(circuit).measured
+    lines = [f"M {' '.join(map(str, measured))}"]
+    lines += [f"OBSERVABLE_INCLUDE({index}) rec[{index - len(measured)}]" for index in range(len(measured))]
+    return stim.Circuit("\n".join(lines))
 
 
 def five_sigma_apart(a, b):
@@ -182,7 +196,7 @@ def test_no_checks_gives_the_input_circuit_with_its_observables(circuit, mode):
     parsed = checkpicker.from_stim(circuit)
     assert without_observables(protection.circuit, ("OBSERVABLE_INCLUDE", "MPP")) == checkpicker.to_stim(
         parsed.gate_list(), measured=parsed.measured)
-    expected = circuit.num_qubits if mode == "stabilizer" else len(parsed.measured)
+    expected = circuit.num_qubits if mode == "stabilizer" else len(parsed.measured) - random_outcome_count(circuit)
     assert protection.circuit.num_observables == expected
     assert protection.circuit.num_detectors == 0
 
@@ -211,3 +225,31 @@ def test_stabilizers_override_prepares_their_state():
                          strategy="plain")
     protection.circuit.detector_error_model()
     assert not detector_parities(protection.circuit, 64, seed=2).any()
+
+
+def qubits_of(instructions):
+    return {target.qubit_value for instruction in instructions for target in instruction.targets_copy()
+            if target.qubit_value is not None}
+
+
+BELL = stim.Circuit("H 0\nCX 0 1\nM 0 1")
+
+
+@pytest.mark.parametrize("circuit, options", [
+    (BELL, {}),
+    (BELL, {"ancillas": [5, 3, 4]}),  # qubit 2 is in no gate, and ancilla 4 gets no check
+    (stim.Circuit("H 0\nCX 0 1"), {"handed_on": False}),
+    (stim.Circuit("H 0\nCX 0 1"), {}),
+])
+def test_the_noise_touches_only_the_qubits_of_the_circuit_when_the_search_stops_early(circuit, options):
+    """Fewer checks than asked leave planned ancillas unused: no noise, readout included, sits on them."""
+    protection = protect(circuit, Noise(depolarizing=1e-2, readout=1e-2), checks=3, seed=1, **options)
+    assert len(protection.checks) < 3 and protection.stop_reason
+    for checks in range(len(protection.checks) + 1):
+        noisy = protection.noisy_circuit(checks)
+        flat = noisy.flattened()
+        noise = [instruction for instruction in flat if stim.gate_data(instruction.name).is_noisy_gate]
+        assert noise
+        assert qubits_of(noise) <= qubits_of([i for i in flat if not stim.gate_data(i.name).is_noisy_gate])
+    assert protection.noisy_circuit().without_noise() == protection.circuit
+    assert qubits_of(protection.noisy_circuit().flattened()) == qubits_of(protection.circuit.flattened())

@@ -5,7 +5,7 @@
 >>> noise = checkpicker.Noise(depolarizing=1e-2, readout=1e-2)
 >>> protection = checkpicker.protect(circuit, noise, checks=1, seed=1, strategy="plain")
 >>> print(protection.circuit.num_detectors, protection.circuit.num_observables)
-1 3
+1 2
 
 The package, in the order its work flows (public names come through this module and the
 subpackages' own ``__init__``; underscored modules are private):

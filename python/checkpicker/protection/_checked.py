@@ -15,6 +15,7 @@ from _internal_r import CheckPicker, NoiseModel
 
 from checkpicker._core import error_generators
 from checkpicker.circuits._stim import flat_instructions, from_stim
+from checkpicker.protection._sampling import require_deterministic
 from checkpicker.protection._stim_export import noisy_gate_lines
 
 _READOUT = frozenset({"M", "MZ", "MPP", "DETECTOR", "OBSERVABLE_INCLUDE", "TICK", "SHIFT_COORDS"})
@@ -42,8 +43,12 @@ def split_readout(circuit: stim.Circuit) -> tuple[stim.Circuit, stim.Circuit]:
 
 
 def with_noise(circuit: stim.Circuit, noise_models: Sequence[NoiseModel]) -> stim.Circuit:
-    """The circuit with the noise models' errors written in, as `Protection.noisy_circuit()` does."""
+    """The circuit with the noise models' errors written in, as `Protection.noisy_circuit()` does.
+
+    Raises ValueError when a detector or observable is random in the noiseless circuit: no error
+    can be said to flip it."""
     unitary, readout = split_readout(circuit)
+    require_deterministic(circuit)
     parsed = from_stim(unitary)
     gates = parsed.gate_list()
     picker = CheckPicker(gates, circuit.num_qubits, None, None, None, None)

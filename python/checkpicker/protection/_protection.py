@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import dataclasses
+import functools
 import math
 from collections.abc import Sequence
 
@@ -11,12 +12,22 @@ from _internal_r import CheckPicker, PyMetric
 
 from checkpicker._errors import engine_refusals_as_value_errors
 from checkpicker._seeds import derived_seeds
+from checkpicker._version import VERSION
 from checkpicker.circuits._circuit import Gate
 from checkpicker.circuits._parities import fixed_parities
 from checkpicker.circuits._stim import gate_circuit
 from checkpicker.protection._sampling import Rates, sample
 from checkpicker.protection._scoring import Scoring
-from checkpicker.protection._stim_export import Generator, Readout, read_order, to_stim_circuit
+from checkpicker.protection._stim_export import (
+    Generator,
+    Readout,
+    observable_parities,
+    observables_comment,
+    read_order,
+    to_stim_circuit,
+    to_stim_text,
+    with_logical_parities,
+)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -58,8 +69,9 @@ class Estimate:
     unprotected twin, without a detector; ``parities_only`` (measured mode; None in stabilizer mode)
     stim's counts on the unprotected circuit post-selected on every parity of its measured outcomes
     that is fixed in the noiseless circuit: what discarding shots costs with no ancilla at all.
-    ``ours_*`` are the engine's own sampler on the same noise; ``gamma_*`` the engine's gamma. Every
-    rate has a binomial standard error (`Rates`).
+    ``ours_*`` are the engine's own sampler on the same noise, counting the same observables;
+    ``gamma_*`` the engine's gamma. A logical error is a kept shot in which an observable of the
+    circuit flips, as stim and sinter count it. Every rate has a binomial standard error (`Rates`).
     """
 
     shots: int
@@ -83,6 +95,10 @@ class Estimate:
         lines.append(f"gamma: {self.gamma_unprotected:.6g} unprotected, {self.gamma_protected:.6g} protected"
                      f" ({self.shots} shots)")
         return "\n".join(lines)
+
+
+def _numbered(prefix: str, first: int, count: int) -> str:
+    return f"{prefix}{first}" if count == 1 else f"{prefix}{first}-{prefix}{first + count - 1}"
 
 
 def _with_error(value: float, error: float) -> str:
@@ -151,9 +167,37 @@ class Protection:
     def circuit(self) -> stim.Circuit:
         """The protected circuit: the input's gates with every check's gadget, each ancilla measured,
         one `DETECTOR` per check (then one per output parity, with ``output_parities``) and one
-        `OBSERVABLE_INCLUDE` per logical bit. Noiseless, every detector is deterministic, and every
-        check's is zero."""
+        `OBSERVABLE_INCLUDE` per logical bit. Noiseless, every detector and observable is
+        deterministic, and every check's detector is zero, so stim's detector error model and sinter
+        take it.
+
+        The logical bits: in stabilizer mode the output stabilizers; in measured mode each measured
+        outcome where all are fixed in the noiseless circuit, and otherwise (some outcome is random,
+        which no error can be said to flip) a basis of the parities of measured outcomes fixed there
+        that no detector checks already (`observable_parities`). `circuit_text` says which."""
         return self._stim_circuit(len(self.checks), noisy=False).copy()
+
+    @property
+    def observable_parities(self) -> tuple[tuple[int, ...], ...] | None:
+        """The measured qubits whose outcomes' parity each observable is, where some measured outcome
+        is random in the noiseless circuit; None where each observable is one measured outcome (or,
+        in stabilizer mode, one stabilizer)."""
+        return observable_parities(self._logical_readout)
+
+    def circuit_text(self, noisy: bool = False) -> str:
+        """`circuit` (or, noisy, `noisy_circuit()`) as stim text, after `#` lines that say what its
+        detectors and observables are: the file to write, since stim drops comments it reads. The
+        noise's probabilities are written in full, where stim's own text keeps six digits."""
+        body = self._stim_text(len(self.checks), noisy=noisy)
+        nchecks, nparities = len(self.checks), len(self._readout.parities)
+        lines = [f"# Protected by checkpicker {VERSION}: {nchecks} checks; noise{' written in' if noisy else ''}: "
+                 f"{self._noise_text}.",
+                 f"# Detectors: {_numbered('D', 0, nchecks)} one per check, in commit order." if nchecks else
+                 "# Detectors: none of a check."]
+        if nparities:
+            lines.append(f"# {_numbered('D', nchecks, nparities)}: one per fixed parity of the measured outcomes.")
+        lines += observables_comment(self._logical_readout)
+        return "\n".join([*lines, body])
 
     def noisy_circuit(self, checks: int | None = None) -> stim.Circuit:
         """`circuit` with the noise written as stim instructions: every error generator of the
@@ -173,11 +217,24 @@ class Protection:
         """The circuit after the first `nchecks` checks (kept: callers copy what they hand out)."""
         key = (nchecks, noisy)
         if key not in self._circuits:
-            stage = self._stages[nchecks]
-            generators = self._scoring.generators(stage.picker) if noisy else ()
-            checks = [(check.ancilla, check.virtual_zs) for check in self.checks[:nchecks]]
-            self._circuits[key] = to_stim_circuit(stage.gates, self._readout, checks, generators)
+            self._circuits[key] = stim.Circuit(self._stim_text(nchecks, noisy=noisy))
         return self._circuits[key]
+
+    def _stim_text(self, nchecks: int, *, noisy: bool) -> str:
+        stage = self._stages[nchecks]
+        generators = self._scoring.generators(stage.picker) if noisy else ()
+        checks = [(check.ancilla, check.virtual_zs) for check in self.checks[:nchecks]]
+        return to_stim_text(stage.gates, self._logical_readout, checks, generators)
+
+    @functools.cached_property
+    def _logical_readout(self) -> Readout:
+        """The readout with its logical parities, found once and only when a circuit or an estimate
+        needs them."""
+        return with_logical_parities(self._readout, self._stages[0].gates)
+
+    def _scoring_of(self, readout: Readout) -> Scoring:
+        """The engine's sampler scoring the detectors and observables that `readout` writes."""
+        return dataclasses.replace(self._scoring, parities=readout.parities, observables=observable_parities(readout))
 
     def estimate(self, shots: int, seed: int | None = None) -> Estimate:
         """Samples the unprotected and the protected circuit under the noise.
@@ -191,13 +248,14 @@ class Protection:
         seeds = derived_seeds(seed, 5)
         first, last = self._stages[0], self._stages[-1]
         generators = self._scoring.generators(first.picker)
-        bare = to_stim_circuit(first.gates, dataclasses.replace(self._readout, parities=()), [], generators)
+        bare_readout = dataclasses.replace(self._logical_readout, parities=())
+        bare = to_stim_circuit(first.gates, bare_readout, [], generators)
         return Estimate(
             shots=shots,
             unprotected=sample(bare, shots, seeds[0]),
             protected=sample(self._stim_circuit(len(self.checks), noisy=True), shots, seeds[1]),
-            ours_unprotected=dataclasses.replace(self._scoring, parities=()).rates(first.picker, shots, seeds[2]),
-            ours_protected=self._scoring.rates(last.picker, shots, seeds[3]),
+            ours_unprotected=self._scoring_of(bare_readout).rates(first.picker, shots, seeds[2]),
+            ours_protected=self._scoring_of(self._logical_readout).rates(last.picker, shots, seeds[3]),
             gamma_unprotected=self._gamma(first),
             gamma_protected=self._gamma(last),
             parities_only=self._parities_only(generators, shots, seeds[4]),
@@ -210,7 +268,7 @@ class Protection:
             return None
         first = self._stages[0]
         parities = self._readout.parities or fixed_parities(gate_circuit(first.gates), self._readout.measured)
-        readout = dataclasses.replace(self._readout, parities=parities)
+        readout = dataclasses.replace(self._logical_readout, parities=parities)
         return sample(to_stim_circuit(first.gates, readout, [], generators), shots, seed)
 
     def _gamma(self, stage: Stage) -> float:

@@ -1,11 +1,10 @@
 """Post-selection and logical error rates of a noisy stim circuit with detectors and observables.
 
 A shot is accepted when no detector fires and is a logical error when, accepted, some observable
-flips. Where every observable of the noiseless circuit is deterministic, stim's compiled detector
-sampler draws the shots. A measured outcome may be random, though (a GHZ state measured in Z): stim's
-samplers then randomise it, so a flip by the errors cannot be told from chance. Such circuits run on
-stim's `FlipSimulator` with stabilizer randomization disabled, which reports exactly which
-measurements the errors flip.
+flips. stim's compiled detector sampler draws the shots. Every detector and observable must be
+deterministic in the noiseless circuit, as stim's detector error model and sinter require: a
+random one has no flip that an error could be blamed for (a stabilizer of the state flips it and
+changes nothing), so such a circuit is refused.
 """
 
 from __future__ import annotations
@@ -78,34 +77,26 @@ def observables_are_deterministic(circuit: stim.Circuit) -> bool:
     return True
 
 
+def require_deterministic(circuit: stim.Circuit) -> None:
+    """Raises ValueError when a detector or observable is random in the noiseless circuit."""
+    if not observables_are_deterministic(circuit):
+        raise ValueError("a detector or observable of the circuit is random in the noiseless circuit, so no error can "
+                         "be said to flip it (stim and sinter refuse it too): make each one a parity of measured "
+                         "outcomes that the noiseless circuit fixes, as `protect` writes them")
+
+
 def sample(circuit: stim.Circuit, shots: int, seed: int | None = None) -> Rates:
-    """Samples `shots` shots of a noisy circuit with stim."""
+    """Samples `shots` shots of a noisy circuit with stim.
+
+    Raises ValueError when a detector or observable is random in the noiseless circuit."""
     if shots < 0:
         raise ValueError(f"shots must be at least 0, got {shots}")
-    if observables_are_deterministic(circuit):
-        return _sample_detectors(circuit, shots, seed)
-    return _sample_flips(circuit, shots, seed)
-
-
-def _sample_detectors(circuit: stim.Circuit, shots: int, seed: int | None) -> Rates:
+    require_deterministic(circuit)
     sampler = circuit.compile_detector_sampler(seed=seed)
     total = Rates(0, 0, 0)
     for batch in _batches(shots):
         detectors, observables = sampler.sample(batch, separate_observables=True, bit_packed=True)
         total += _counted(~detectors.any(axis=1), observables.any(axis=1))
-    return total
-
-
-def _sample_flips(circuit: stim.Circuit, shots: int, seed: int | None) -> Rates:
-    simulator = stim.FlipSimulator(batch_size=min(shots, _BATCH) or 1, disable_stabilizer_randomization=True,
-                                   num_qubits=circuit.num_qubits, seed=seed)
-    total = Rates(0, 0, 0)
-    for batch in _batches(shots):
-        simulator.clear()
-        simulator.do(circuit)
-        detectors = simulator.get_detector_flips()[:, :batch]
-        observables = simulator.get_observable_flips()[:, :batch]
-        total += _counted(~detectors.any(axis=0), observables.any(axis=0))
     return total
 
 

@@ -19,12 +19,16 @@ class Scoring:
     data_readout: whether the readout noise flips the data qubits' final readouts too; False for a
     state handed on to a later computation, whose qubits are not read here, so that only the checks'
     ancillas are read with noise. parities: lists of measured qubits whose final Z parity is fixed
-    in the noiseless circuit and rejects a shot when it is not, besides the checks.
+    in the noiseless circuit and rejects a shot when it is not, besides the checks. observables:
+    lists of measured qubits whose final Z parities are the logical bits counted, as the written
+    circuit's observables are (`checkpicker.protection._stim_export.observable_parities`); None:
+    the engine's own logical bits (each measured qubit, or each stabilizer).
     """
 
     models: list[NoiseModel]
     data_readout: bool = True
     parities: tuple[tuple[int, ...], ...] = ()
+    observables: tuple[tuple[int, ...], ...] | None = None
 
     @property
     def engine_models(self) -> list[NoiseModel]:
@@ -37,7 +41,8 @@ class Scoring:
     def rates(self, picker: CheckPicker, shots: int, seed: int | None) -> Rates:
         """The counts of the picker's circuit by the engine's sampler."""
         parities = [list(parity) for parity in self.parities] or None
-        return Rates(*sample_post_selection(picker, self.models, shots, seed, self.data_readout, parities))
+        observables = None if self.observables is None else [list(parity) for parity in self.observables]
+        return Rates(*sample_post_selection(picker, self.models, shots, seed, self.data_readout, parities, observables))
 
     def generators(self, picker: CheckPicker) -> Sequence[Generator]:
         """The error generators of the picker's circuit, in model order (the ancillas' readout last

@@ -5,6 +5,12 @@ of its ancilla and a `DETECTOR` over the ancilla's record and its virtual Zs' re
 bit an `OBSERVABLE_INCLUDE`: a measured data qubit's record, or in stabilizer mode an `MPP` of a
 stabilizer of the input state carried to the output.
 
+Where some measured outcome is random in the noiseless circuit, no error can be said to flip it (a
+stabilizer of the state flips it and changes nothing), and stim and sinter refuse such an
+observable. The logical bits are then the parities of measured outcomes that the noiseless circuit
+fixes, those no detector checks already: an error changes the outcomes' distribution exactly when
+it flips one of the fixed parities.
+
 Noise comes as the engine's error generators: a Pauli on wires and a rate r, the error acting with
 probability (1 - exp(-2 r)) / 2 independently of all others. Each becomes one stim `E` instruction
 with that probability, right after the gate its wires follow; the parts of a generator that sit on
@@ -23,6 +29,7 @@ import stim
 
 from checkpicker._paulis import LETTERS
 from checkpicker.circuits._circuit import TWO_QUBIT_GATES, Gate
+from checkpicker.circuits._parities import fixed_parities
 from checkpicker.circuits._stim import coords_line, gate_circuit, gate_line
 
 #: An error generator: ((gate, position), letter) entries on wires and a rate.
@@ -40,6 +47,9 @@ class Readout:
     |0...0> (empty when it is |0...0>); they are noiseless and not part of the protected circuit.
     coords: QUBIT_COORDS to write first. parities: in measured mode, the parities of measured
     qubits (fixed in the noiseless circuit) that get a detector each after the checks' detectors.
+    logical_parities: in measured mode where some measured outcome is random in the noiseless
+    circuit, a basis of the parities of measured qubits fixed there (`with_logical_parities`); None
+    where every outcome is fixed, each outcome then being a logical bit of its own.
     """
 
     nqubits: int
@@ -48,6 +58,63 @@ class Readout:
     preparation: stim.Circuit = dataclasses.field(default_factory=stim.Circuit)
     coords: tuple[tuple[int, Sequence[float]], ...] = ()
     parities: tuple[tuple[int, ...], ...] = ()
+    logical_parities: tuple[tuple[int, ...], ...] | None = None
+
+
+def with_logical_parities(readout: Readout, gates: Sequence[Gate]) -> Readout:
+    """The readout with its `logical_parities` found on the input circuit `gates`."""
+    if readout.measured is None:
+        return readout
+    fixed = fixed_parities(gate_circuit(gates), readout.measured)
+    return dataclasses.replace(readout, logical_parities=None if len(fixed) == len(readout.measured) else fixed)
+
+
+def observable_parities(readout: Readout) -> tuple[tuple[int, ...], ...] | None:
+    """The parities of measured qubits that are the observables, or None where each measured outcome
+    (in stabilizer mode each stabilizer) is one: of the `logical_parities`, a basis of those that the
+    parity detectors do not already span (none when every fixed parity has its detector)."""
+    if readout.logical_parities is None:
+        return None
+    measured = {qubit: index for index, qubit in enumerate(readout.measured or ())}
+
+    def bits(parity: Sequence[int]) -> int:
+        return sum(1 << measured[qubit] for qubit in parity)
+
+    # Kept rows reduced to distinct leading bits: a parity is new when it does not reduce to zero.
+    pivots: dict[int, int] = {}
+
+    def reduce(row: int) -> int:
+        while row and row.bit_length() - 1 in pivots:
+            row ^= pivots[row.bit_length() - 1]
+        return row
+
+    for parity in readout.parities:
+        if row := reduce(bits(parity)):
+            pivots[row.bit_length() - 1] = row
+    kept = []
+    for parity in readout.logical_parities:
+        if row := reduce(bits(parity)):
+            pivots[row.bit_length() - 1] = row
+            kept.append(parity)
+    return tuple(kept)
+
+
+def observables_comment(readout: Readout) -> list[str]:
+    """`#` lines that say what the observables of the written circuit are."""
+    parities = observable_parities(readout)
+    if readout.measured is None:
+        return ["# Observables: one per stabilizer of the input state, its image at the output read by the MPP "
+                "just before it."]
+    if parities is None:
+        return ["# Observables: one per measured qubit, in order: "
+                f"{', '.join(f'L{index} = qubit {qubit}' for index, qubit in enumerate(readout.measured))}."]
+    lines = ["# Observables: some measured outcome is random in the noiseless circuit, so no error flips it;",
+             "# the observables are parities of measured outcomes that the noiseless circuit fixes and no detector",
+             "# already checks (an error changes the outcomes' distribution exactly when it flips a fixed parity)."]
+    if not parities:
+        lines.append("# There is none: every fixed parity has a detector.")
+    lines += [f"# L{index} = parity of qubits {' '.join(map(str, parity))}" for index, parity in enumerate(parities)]
+    return lines
 
 
 def wire_qubit(gates: Sequence[Gate], wire: tuple[int, int]) -> int:
@@ -129,19 +196,28 @@ def to_stim_circuit(gates: Sequence[Gate], readout: Readout, checks: Sequence[tu
     checks: (ancilla, virtual Zs) per check, in commit order. The circuit is written as text and
     parsed once: stim appends instruction by instruction far more slowly.
     """
-    body = noisy_gate_lines(gates, readout.nqubits, generators, readout.coords, readout.preparation)
+    return stim.Circuit(to_stim_text(gates, readout, checks, generators))
+
+
+def to_stim_text(gates: Sequence[Gate], readout: Readout, checks: Sequence[tuple[int, Sequence[int]]],
+                 generators: Sequence[Generator] = ()) -> str:
+    """`to_stim_circuit` as text, with every probability in full (stim prints six digits)."""
+    unitary = gate_circuit(gates)
+    images = [image for image in (stabilizer.after(unitary) for stabilizer in readout.stabilizers) if image.weight]
+    read = read_order(readout, checks)
+    used = ({q for _, qubits in gates for q in qubits} | set(read)
+            | {q for image in images for q in image.pauli_indices()}
+            | set(range(readout.preparation.num_qubits)))
+    body = noisy_gate_lines(gates, readout.nqubits, _on_qubits(gates, generators, used), readout.coords,
+                            readout.preparation)
 
     observables: list[str] = []
-    unitary = gate_circuit(gates)
-    for stabilizer in readout.stabilizers:
-        image = stabilizer.after(unitary)
-        if image.weight:
-            sign = "!" if image.sign == -1 else ""
-            body.append(f"MPP {sign}{'*'.join(f'{LETTERS[image[q]]}{q}' for q in image.pauli_indices())}")
-            observables.append(f"OBSERVABLE_INCLUDE({len(observables)}) rec[-1]")
-            body.append(observables[-1])
+    for image in images:
+        sign = "!" if image.sign == -1 else ""
+        body.append(f"MPP {sign}{'*'.join(f'{LETTERS[image[q]]}{q}' for q in image.pauli_indices())}")
+        observables.append(f"OBSERVABLE_INCLUDE({len(observables)}) rec[-1]")
+        body.append(observables[-1])
 
-    read = read_order(readout, checks)
     offset = {qubit: index - len(read) for index, qubit in enumerate(read)}
     detectors = [sorted(offset[q] for q in {ancilla, *vzs}) for ancilla, vzs in checks]
     inverted = _ancillas_reading_one(body, read, checks, detectors)
@@ -151,10 +227,19 @@ def to_stim_circuit(gates: Sequence[Gate], readout: Readout, checks: Sequence[tu
     tail += ["DETECTOR " + " ".join(f"rec[{record}]" for record in records) for records in detectors]
     # Their noiseless parity may be 1: stim's samplers report a detector's flips from its noiseless value.
     tail += ["DETECTOR " + " ".join(f"rec[{offset[q]}]" for q in parity) for parity in readout.parities]
-    for qubit in readout.measured or ():
-        tail.append(f"OBSERVABLE_INCLUDE({len(observables)}) rec[{offset[qubit]}]")
+    parities = observable_parities(readout)
+    for parity in [(qubit,) for qubit in readout.measured or ()] if parities is None else parities:
+        tail.append(f"OBSERVABLE_INCLUDE({len(observables)}) " + " ".join(f"rec[{offset[q]}]" for q in parity))
         observables.append(tail[-1])
-    return stim.Circuit("\n".join(body + tail))
+    return "\n".join(body + tail)
+
+
+def _on_qubits(gates: Sequence[Gate], generators: Sequence[Generator], qubits: set[int]) -> list[Generator]:
+    """The generators without their letters on qubits outside `qubits`, which no gate touches and
+    nothing reads (an ancilla planned for a check the search did not find): such letters change no
+    outcome, and the written circuit keeps to its own qubits."""
+    return [([entry for entry in entries if wire_qubit(gates, entry[0]) in qubits], rate)
+            for entries, rate in generators]
 
 
 def _ancillas_reading_one(body: list[str], read: list[int], checks: Sequence[tuple[int, Sequence[int]]],

@@ -167,44 +167,77 @@ FlipMasks with_ancilla_readout(const FlipMasks &masks, const std::vector<double>
     return result;
 }
 
+// The flip masks of `checks` with their logical observables replaced by the check flips of
+// `observables`, formed on the same circuit and noise (so generator g is the same error in both).
+FlipMasks with_logical_flips(const FlipMasks &checks, const FlipMasks &observables) {
+    FlipMasks result(checks.size(), checks.check_words(), observables.check_words(), false);
+    for (size_t g = 0; g < checks.size(); ++g) {
+        result.set(g, checks.rate(g), checks.check_flips(g).data(), nullptr, observables.check_flips(g).data());
+    }
+    return result;
+}
+
+// Z parities of final outcomes as check operators: each read on its first qubit with the others
+// as virtual Zs. Every qubit must be one of `measured` when given.
+void add_parities(Coverage &coverage, const std::vector<QubitList> &parities, const QubitList *measured) {
+    QubitList firsts;
+    QubitLists rests;
+    for (const QubitList &parity : parities) {
+        if (parity.empty()) {
+            raise(PyExc_ValueError, "a parity must name at least one measured qubit");
+        }
+        for (uint64_t qubit : parity) {
+            if (measured && std::find(measured->begin(), measured->end(), qubit) == measured->end()) {
+                raise(PyExc_ValueError, "an observable's parity names a qubit that is not measured");
+            }
+        }
+        firsts.push_back(parity.front());
+        rests.emplace_back(parity.begin() + 1, parity.end());
+    }
+    engine_refusals_as_value_errors([&] { coverage.set_check_cumulants(firsts, rests); });
+}
+
 PyObject *sample_post_selection(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     static const Signature signature{
-        "sample_post_selection", {"picker", "noise_models", "nshots", "seed", "data_readout", "parities"}, 3};
-    return static_method(signature, args, nargs, kwnames,
-                         [](InternalValue<CheckPicker> picker, std::vector<InternalValue<NoiseModel>> noise_models,
-                            uint64_t nshots, std::optional<uint64_t> seed, std::optional<bool> data_readout,
-                            std::optional<std::vector<QubitList>> parities) {
-                             const CheckPicker &value = picker.value();
-                             const ScoredNoise noise(noise_models, data_readout.value_or(true));
-                             Coverage coverage(value.circuit, noise.models);
-                             coverage.set_check_cumulants(value.check_qubits, value.virtual_zs);
-                             if (parities) {
-                                 // A parity of final Z outcomes is a check read on its first qubit with the others as
-                                 // virtual Zs.
-                                 QubitList firsts;
-                                 QubitLists rests;
-                                 for (const QubitList &parity : *parities) {
-                                     if (parity.empty()) {
-                                         raise(PyExc_ValueError, "a parity must name at least one measured qubit");
-                                     }
-                                     firsts.push_back(parity.front());
-                                     rests.emplace_back(parity.begin() + 1, parity.end());
-                                 }
-                                 engine_refusals_as_value_errors([&] { coverage.set_check_cumulants(firsts, rests); });
-                             }
-                             coverage.set_logical_cumulants(value.stabilizer_group.rows, value.measured_qubits);
-                             const PostSelectionCounts counts = engine_refusals_as_value_errors([&] {
-                                 return without_gil([&] {
-                                     if (noise.ancilla_readout_rates.empty()) {
-                                         return coverage.sample_counts(nshots, seed);
-                                     }
-                                     const FlipMasks masks = with_ancilla_readout(
-                                         coverage.flip_masks(), noise.ancilla_readout_rates, value.check_qubits.size());
-                                     return checkpicker::sample_post_selection(masks, nshots, seed);
-                                 });
-                             });
-                             return std::tuple(counts.shots, counts.accepted, counts.logical_errors);
-                         });
+        "sample_post_selection",
+        {"picker", "noise_models", "nshots", "seed", "data_readout", "parities", "observables"},
+        3};
+    return static_method(
+        signature, args, nargs, kwnames,
+        [](InternalValue<CheckPicker> picker, std::vector<InternalValue<NoiseModel>> noise_models, uint64_t nshots,
+           std::optional<uint64_t> seed, std::optional<bool> data_readout,
+           std::optional<std::vector<QubitList>> parities, std::optional<std::vector<QubitList>> observables) {
+            const CheckPicker &value = picker.value();
+            const ScoredNoise noise(noise_models, data_readout.value_or(true));
+            Coverage coverage(value.circuit, noise.models);
+            coverage.set_check_cumulants(value.check_qubits, value.virtual_zs);
+            if (parities) {
+                add_parities(coverage, *parities, nullptr);
+            }
+            coverage.set_logical_cumulants(value.stabilizer_group.rows, value.measured_qubits);
+            // The observables' flips come from a coverage of their own whose checks they are.
+            std::optional<Coverage> observable_coverage;
+            if (observables) {
+                add_parities(observable_coverage.emplace(value.circuit, noise.models), *observables,
+                             &value.measured_qubits);
+            }
+            const PostSelectionCounts counts = engine_refusals_as_value_errors([&] {
+                return without_gil([&] {
+                    if (noise.ancilla_readout_rates.empty() && !observable_coverage) {
+                        return coverage.sample_counts(nshots, seed);
+                    }
+                    FlipMasks masks = coverage.flip_masks();
+                    if (observable_coverage) {
+                        masks = with_logical_flips(masks, observable_coverage->flip_masks());
+                    }
+                    if (!noise.ancilla_readout_rates.empty()) {
+                        masks = with_ancilla_readout(masks, noise.ancilla_readout_rates, value.check_qubits.size());
+                    }
+                    return checkpicker::sample_post_selection(masks, nshots, seed);
+                });
+            });
+            return std::tuple(counts.shots, counts.accepted, counts.logical_errors);
+        });
 }
 
 // Which of the noise models are readout noise: a state handed on is scored without them where only
@@ -312,11 +345,14 @@ PyMethodDef functions[] = {
      "(gate -1 names a qubit's input wire) and the error acting with probability (1 - exp(-2 rate)) / 2.\n"
      "With data_readout false, readout noise flips only the checks' ancillas, whose generators come last."},
     {"sample_post_selection", as_method(sample_post_selection), fastcall,
-     "sample_post_selection(picker, noise_models, nshots, seed=None, data_readout=True, parities=None)\n--\n\n"
+     "sample_post_selection(picker, noise_models, nshots, seed=None, data_readout=True, parities=None, "
+     "observables=None)\n--\n\n"
      "Samples nshots shots of the picker's circuit under the noise models and returns the counts\n"
      "(shots, accepted shots, logical errors among the accepted shots). A seed makes the draw\n"
      "reproducible whatever the number of threads. With data_readout false, readout noise flips only\n"
-     "the checks' ancillas. parities: lists of measured qubits whose final Z parity also rejects a shot."},
+     "the checks' ancillas. parities: lists of measured qubits whose final Z parity also rejects a shot.\n"
+     "observables: lists of measured qubits whose final Z parities are the logical bits counted, in place\n"
+     "of the picker's own (each measured qubit)."},
     {"is_readout", as_method(is_readout), fastcall,
      "is_readout(noise_models)\n--\n\n"
      "Whether each noise model is readout noise, in order."},
