@@ -8,6 +8,7 @@ is appended to it.
 
 from __future__ import annotations
 
+import collections
 import contextlib
 import csv
 import dataclasses
@@ -29,7 +30,7 @@ FIELDS = ("shots", "errors", "discards", "seconds", "decoder", "strong_id", "jso
 @dataclasses.dataclass(frozen=True)
 class Row:
     """One row: `shots` sampled, of which `discards` were rejected by a detector and `errors` were
-    kept but wrong."""
+    kept but wrong; `custom_counts` are further counts by name, which sinter adds up per name."""
 
     shots: int
     errors: int
@@ -38,9 +39,12 @@ class Row:
     decoder: str
     strong_id: str
     json_metadata: Any
+    custom_counts: dict[str, int] = dataclasses.field(default_factory=dict)
 
     def to_csv_line(self) -> str:
-        line: str = sinter.TaskStats(**dataclasses.asdict(self)).to_csv_line()
+        fields = dataclasses.asdict(self)
+        fields["custom_counts"] = collections.Counter(self.custom_counts)
+        line: str = sinter.TaskStats(**fields).to_csv_line()
         return line
 
 

@@ -1,6 +1,6 @@
 """A sweep's statistics plotted by sinter: against the number of checks, one curve per circuit (and
 noise, when the file holds several), the post-selected logical error rate beside the
-post-selection rate."""
+post-selection rate. A ``checks="auto"`` task's rows stand at the number of checks it found."""
 
 from __future__ import annotations
 
@@ -13,7 +13,7 @@ from matplotlib.backends.backend_agg import FigureCanvasAgg
 from matplotlib.figure import Figure
 from matplotlib.ticker import MaxNLocator
 
-from checkpicker.sweeps._tasks import DECODER
+from checkpicker.sweeps._tasks import CHECKS_FOUND_COUNT, DECODER
 
 # Above this many curves a legend hides the plot.
 _MAX_LEGEND_ENTRIES = 12
@@ -23,12 +23,16 @@ _LIKELIHOOD_FACTOR = 1000.0
 
 def plot_stats(paths: Sequence[str | os.PathLike[str]], out: str | os.PathLike[str]) -> None:
     """Reads sweep statistics (sinter CSV files) and writes their plot to `out` (PNG, SVG, PDF, ...).
-    Rows of tasks with ``checks="auto"`` have no place on the axis and are left out.
+    Rows of tasks with ``checks="auto"`` stand at the checks found (`checks_of`).
 
     Raises ValueError when the files hold no row to plot."""
+    stats_figure(paths).savefig(out, dpi=110)
+
+
+def stats_figure(paths: Sequence[str | os.PathLike[str]]) -> Figure:
+    """The figure `plot_stats` writes: the logical error rate's axes, then the post-selection rate's."""
     stats = [stat for stat in sinter.read_stats_from_csv_files(*paths)
-             if stat.decoder == DECODER and isinstance(stat.json_metadata, dict)
-             and isinstance(stat.json_metadata.get("checks"), int)]
+             if stat.decoder == DECODER and checks_of(stat) is not None]
     if not stats:
         raise ValueError(f"no sweep rows with a number of checks in {', '.join(map(str, paths))}")
     several_noises = len({_noise_label(stat.json_metadata) for stat in stats}) > 1
@@ -38,7 +42,7 @@ def plot_stats(paths: Sequence[str | os.PathLike[str]], out: str | os.PathLike[s
         return f"{metadata['circuit']}, {_noise_label(metadata)}" if several_noises else str(metadata["circuit"])
 
     def checks(stat: Any) -> Any:
-        return stat.json_metadata["checks"]
+        return checks_of(stat)
 
     def post_selection(stat: Any) -> Any:
         return sinter.fit_binomial(num_shots=stat.shots, num_hits=stat.shots - stat.discards,
@@ -57,7 +61,27 @@ def plot_stats(paths: Sequence[str | os.PathLike[str]], out: str | os.PathLike[s
         axes.xaxis.set_major_locator(MaxNLocator(integer=True))
     if len({group(stat) for stat in stats}) <= _MAX_LEGEND_ENTRIES:
         errors_axes.legend(fontsize="small")
-    figure.savefig(out, dpi=110)
+    return figure
+
+
+def checks_of(stat: Any) -> float | None:
+    """Where a sweep's row stands on the axis of checks: the checks asked; for a ``checks="auto"``
+    task the checks found, recorded in the metadata, or, without a seed, the mean over its shots of
+    the checks found (runs may differ); None for a row that is no sweep's."""
+    metadata = stat.json_metadata
+    if not isinstance(metadata, dict):
+        return None
+    checks = metadata.get("checks")
+    if checks != "auto":
+        return checks if isinstance(checks, int) and not isinstance(checks, bool) else None
+    found = metadata.get("checks_found")
+    if isinstance(found, int) and not isinstance(found, bool):
+        return found
+    prefix = CHECKS_FOUND_COUNT.format("")
+    shots_by_count = {int(key[len(prefix):]): shots for key, shots in stat.custom_counts.items()
+                      if key.startswith(prefix) and key[len(prefix):].isdigit()}
+    total = sum(shots_by_count.values())
+    return sum(count * shots for count, shots in shots_by_count.items()) / total if total else None
 
 
 def _noise_label(metadata: dict[str, Any]) -> str:

@@ -72,7 +72,10 @@ def sweep(tasks: Iterable[SweepTask], *, shots: int, executor: concurrent.future
         errors, discards, seconds (protection and sampling), decoder
         (``"checkpicker-postselection"``), strong_id (SHA-256 of the circuit, noise, checks and
         strategy) and json_metadata (the task's metadata with ``circuit``, its name; ``noise``;
-        ``checks``; ``strategy``). Running again with the same file resumes: a task with as many
+        ``checks``; ``strategy``). A ``checks="auto"`` task records how many checks it found: with a
+        seed (its own or the sweep's), which makes that number the same on every run, as
+        ``checks_found`` in json_metadata; without one in custom_counts, the shots sampled with N
+        checks under the key ``checks_found=N``. Running again with the same file resumes: a task with as many
         shots on file (summed over its rows) is skipped, one with fewer gets a row of the missing
         shots, sampled with a seed the shots on file pick (sinter adds rows of one strong id up).
         A failed task writes no row: its error goes to ``<out>.errors.jsonl`` (one JSON object a
@@ -108,7 +111,7 @@ def iter_sweep(tasks: Iterable[SweepTask], *, shots: int, executor: concurrent.f
     check_seed(seed)
     prepared = _prepare_all(tasks, seed)
     if out is None:
-        yield from _run([(task, 0) for task in prepared], shots, executor, None, progress)
+        yield from _run([(task, 0, None) for task in prepared], shots, executor, None, progress)
         return
     with open_stats(out) as stats:
         output = _Output(stats)
@@ -116,7 +119,7 @@ def iter_sweep(tasks: Iterable[SweepTask], *, shots: int, executor: concurrent.f
         for task in prepared:
             on_file = stats.recorded.get(task.strong_id)
             before = on_file.shots if on_file else 0
-            if on_file and on_file.json_metadata != task.json_metadata:
+            if on_file and not task.has_metadata(on_file.json_metadata):
                 yield output.failure(TaskResult(task.task, task.strong_id, before, error=(
                     f"{out} holds this task (same circuit, noise, checks and strategy) with other metadata, "
                     f"{json.dumps(on_file.json_metadata, sort_keys=True)}; sinter cannot add up such rows: give "
@@ -124,7 +127,7 @@ def iter_sweep(tasks: Iterable[SweepTask], *, shots: int, executor: concurrent.f
             elif before >= shots:
                 yield TaskResult(task.task, task.strong_id, before)
             else:
-                to_run.append((task, before))
+                to_run.append((task, before, on_file.json_metadata if on_file else None))
         yield from _run(to_run, shots, executor, output, progress)
 
 
@@ -156,9 +159,11 @@ class _Output:
         self.errors_path = errors_file(stats.path)
 
     def row(self, result: TaskResult, task: PreparedTask) -> TaskResult:
+        assert result.checks_found is not None
         self.stats.append(Row(
             shots=result.shots, errors=result.errors, discards=result.discards, seconds=result.seconds,
-            decoder=DECODER, strong_id=result.strong_id, json_metadata=task.json_metadata).to_csv_line())
+            decoder=DECODER, strong_id=result.strong_id, json_metadata=task.row_metadata(result.checks_found),
+            custom_counts=task.row_custom_counts(result.checks_found, result.shots)).to_csv_line())
         return result
 
     def failure(self, result: TaskResult, task: PreparedTask) -> TaskResult:
@@ -168,7 +173,11 @@ class _Output:
         return result
 
 
-def _run(to_run: list[tuple[PreparedTask, int]], shots: int, executor: concurrent.futures.Executor | None,
+#: A task to run: the task, the shots on file and the metadata of its rows there (None: no row).
+_ToRun = tuple[PreparedTask, int, Any]
+
+
+def _run(to_run: list[_ToRun], shots: int, executor: concurrent.futures.Executor | None,
          output: _Output | None, progress: bool) -> Iterator[TaskResult]:
     if not to_run:
         return
@@ -176,7 +185,8 @@ def _run(to_run: list[tuple[PreparedTask, int]], shots: int, executor: concurren
     if executor is None:
         executor = pool = concurrent.futures.ProcessPoolExecutor(max_workers=min(_usable_cores(), len(to_run)),
                                                                  initializer=start_pool_worker)
-    futures = {executor.submit(run_task, task.work(shots - before, before)): (task, before) for task, before in to_run}
+    futures = {executor.submit(run_task, task.work(shots - before, before)): (task, before, on_file)
+               for task, before, on_file in to_run}
     waiting = set(futures)
     completed = False
     try:
@@ -198,9 +208,11 @@ def _run(to_run: list[tuple[PreparedTask, int]], shots: int, executor: concurren
             _stop(pool)
 
 
-def _record(future: concurrent.futures.Future[dict[str, Any]], task: PreparedTask, before: int,
+def _record(future: concurrent.futures.Future[dict[str, Any]], task: PreparedTask, before: int, on_file: Any,
             output: _Output | None) -> TaskResult:
-    """The result of a finished task, written to the output."""
+    """The result of a finished task, written to the output. A row whose metadata differs from that
+    of the task's rows on file (a seeded auto task that found another number of checks) is a
+    failure: sinter cannot add such rows up."""
     try:
         counts = future.result()
     except BrokenProcessPool:
@@ -208,6 +220,10 @@ def _record(future: concurrent.futures.Future[dict[str, Any]], task: PreparedTas
                            "are kept: run the sweep again to go on") from None
     except Exception as error:  # noqa: BLE001 - the executor's failure is the task's failure
         counts = {"error": typed_line(error)}
+    if "error" not in counts and on_file is not None and task.row_metadata(counts["checks_found"]) != on_file:
+        counts = {"error": f"ValueError: found {counts['checks_found']} checks where the rows on file, of the same "
+                           f"seed, have {json.dumps(on_file, sort_keys=True)}; sinter cannot add up such rows: "
+                           "give another output file"}
     if "error" in counts:
         result = TaskResult(task.task, task.strong_id, before, error=counts["error"])
         return output.failure(result, task) if output else result

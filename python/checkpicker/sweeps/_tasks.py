@@ -22,7 +22,11 @@ from checkpicker.sweeps._noise_data import noise_to_data
 DECODER = "checkpicker-postselection"
 
 #: Metadata keys the sweep writes itself.
-RESERVED_METADATA = ("circuit", "noise", "checks", "strategy", "version")
+RESERVED_METADATA = ("circuit", "noise", "checks", "strategy", "version", "checks_found")
+
+#: The custom count of a row of an unseeded ``checks="auto"`` task: the shots sampled with this many
+#: checks found.
+CHECKS_FOUND_COUNT = "checks_found={}"
 
 Checks = int | Literal["auto"]
 
@@ -71,6 +75,30 @@ class PreparedTask:
     strong_id: str
     json_metadata: dict[str, Any]
     seed: int | None
+
+    def row_metadata(self, checks_found: int) -> dict[str, Any]:
+        """The metadata of a row sampled with `checks_found` checks.
+
+        A seeded ``checks="auto"`` task finds the same checks on every run, so its rows carry the
+        count as ``checks_found`` and every row of its strong id, top-ups included, has one metadata
+        (sinter adds up only such rows); an unseeded one records it in `row_custom_counts`."""
+        if self.task.checks == "auto" and self.seed is not None:
+            return {**self.json_metadata, "checks_found": checks_found}
+        return self.json_metadata
+
+    def row_custom_counts(self, checks_found: int, shots: int) -> dict[str, int]:
+        """The custom counts of a row: for an unseeded ``checks="auto"`` task, whose runs may find
+        different numbers of checks, its shots under the count found (sinter adds them up per key)."""
+        if self.task.checks == "auto" and self.seed is None:
+            return {CHECKS_FOUND_COUNT.format(checks_found): shots}
+        return {}
+
+    def has_metadata(self, metadata: object) -> bool:
+        """Whether rows on file with this metadata are this task's, as `row_metadata` writes them."""
+        if self.task.checks == "auto" and self.seed is not None and isinstance(metadata, dict):
+            found = metadata.get("checks_found")
+            return isinstance(found, int) and metadata == self.row_metadata(found)
+        return metadata == self.json_metadata
 
     def work(self, shots: int, shots_before: int) -> dict[str, Any]:
         """The worker's input for sampling `shots` more shots when `shots_before` are on file.
