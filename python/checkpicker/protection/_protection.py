@@ -239,9 +239,9 @@ class Protection:
     def estimate(self, shots: int, seed: int | None = None) -> Estimate:
         """Samples the unprotected and the protected circuit under the noise.
 
-        stim samples `noisy_circuit()` and its unprotected twin (see `checkpicker.protection._sampling` for which
-        of its samplers is used when); the engine's own sampler and gamma are given beside them.
-        A seed makes the whole estimate reproducible.
+        stim's detector sampler samples `noisy_circuit()` and its unprotected twin; the engine's own
+        sampler, counting the same observables, and gamma are given beside them. A seed makes the
+        whole estimate reproducible.
         """
         if isinstance(shots, bool) or not isinstance(shots, int) or not 0 < shots < 2**31:
             raise ValueError(f"shots must be a whole number in [1, 2^31), got {shots!r}")
