@@ -216,8 +216,6 @@ def _message(error: BaseException) -> str:
 
 
 def _protect(args: argparse.Namespace) -> None:
-    from checkpicker._report import report_paths
-
     # Every output is checked before the search, which can take minutes.
     if args.out:
         check_output_path(args.out, CIRCUIT_OUTPUTS, what="circuit file", expected=".stim or .qasm")
@@ -226,6 +224,8 @@ def _protect(args: argparse.Namespace) -> None:
     if args.noisy_out:
         check_output_path(args.noisy_out, (".stim",), what="noisy circuit file")
     if args.report:
+        from checkpicker._report import report_paths
+
         report_paths(args.report)
     circuit = _read_circuit_file(args.input)
     protection = protect(circuit, args.noise, checks=args.checks, seed=args.seed, progress=not args.quiet,
