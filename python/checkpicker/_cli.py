@@ -6,7 +6,7 @@ import argparse
 import concurrent.futures
 import contextlib
 import glob
-import importlib.util
+import importlib.metadata
 import pathlib
 import sys
 from collections.abc import Callable, Iterator, Sequence
@@ -219,7 +219,7 @@ def _protect(args: argparse.Namespace) -> None:
     # Every output is checked before the search, which can take minutes.
     if args.out:
         check_output_path(args.out, CIRCUIT_OUTPUTS, what="circuit file", expected=".stim or .qasm")
-        if args.out.suffix.lower() != ".stim" and importlib.util.find_spec("qiskit") is None:
+        if args.out.suffix.lower() != ".stim" and not _installed("qiskit"):
             raise ImportError(f"{args.out}: writing OpenQASM needs Qiskit: pip install 'checkpicker[qiskit]'")
     if args.noisy_out:
         check_output_path(args.noisy_out, (".stim",), what="noisy circuit file")
@@ -245,6 +245,14 @@ def _protect(args: argparse.Namespace) -> None:
         files = write_report(protection, args.report, shots=args.shots or 100_000, seed=args.seed,
                              title=f"checkpicker: {pathlib.Path(args.input).name}", progress=not args.quiet)
         print(f"report: {files.html} (plot: {files.png})")
+
+
+def _installed(distribution: str) -> bool:
+    try:
+        importlib.metadata.version(distribution)
+    except importlib.metadata.PackageNotFoundError:
+        return False
+    return True
 
 
 def _read_circuit_file(path: str | pathlib.Path) -> Circuit:
