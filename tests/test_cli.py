@@ -145,3 +145,111 @@ def test_python_dash_m_runs_the_command():
     result = subprocess.run([sys.executable, "-m", "checkpicker", "--help"], capture_output=True, text=True,
                             check=False)
     assert result.returncode == 0 and "protect" in result.stdout
+
+
+@pytest.fixture
+def no_work(monkeypatch):
+    """Fails the test if the command gets as far as searching, sampling or plotting."""
+    def work(*args, **kwargs):
+        raise AssertionError("the command started its work before refusing")
+
+    monkeypatch.setattr("checkpicker._cli.protect", work)
+    monkeypatch.setattr("checkpicker.protection._sampling.sample", work)
+    monkeypatch.setattr("checkpicker.sweeps._sweep.iter_sweep", work)
+    monkeypatch.setattr("checkpicker.sweeps._plot.plot_stats", work)
+
+
+def refused_before_any_work(tmp_path):
+    """(argv, exit status, pattern of the one line on standard error): bad output paths and inputs."""
+    (tmp_path / "folder.stim").mkdir()
+    (tmp_path / "plot_taken.png").mkdir()
+    a_file = write(tmp_path, "a_file", "")
+    protect = ["protect", str(GHZ), "--noise", NOISE, "--quiet"]
+    return [
+        (protect + ["--out", str(tmp_path / "missing" / "p.stim")], 1,
+         r"missing/p.stim: cannot write the circuit file: the directory '.*missing' does not exist"),
+        (protect + ["--out", str(tmp_path / "p.json")], 1, r"p.json: unknown output format '.json': expected .stim or "
+                                                           r"\.qasm"),
+        (protect + ["--out", str(tmp_path / "folder.stim")], 1, r"folder.stim: cannot write the circuit file: it is a "
+                                                                r"directory"),
+        (protect + ["--out", a_file + "/p.stim"], 1, r"a_file/p.stim: cannot write the circuit file: '.*a_file' is "
+                                                     r"not a directory"),
+        (protect + ["--noisy-out", str(tmp_path / "n.qasm")], 1, r"n.qasm: unknown output format '.qasm': expected "
+                                                                 r"\.stim$"),
+        (protect + ["--report", str(tmp_path / "r.png")], 1, r"r.png: unknown output format '.png': expected .html or "
+                                                             r"\.htm$"),
+        (protect + ["--report", str(tmp_path / "missing" / "r.html")], 1,
+         r"missing/r.html: cannot write the report: the directory '.*missing' does not exist"),
+        (protect + ["--report", str(tmp_path / "plot_taken.html")], 1,
+         r"plot_taken.png: cannot write the report's plot: it is a directory"),
+        (["sweep", "--circuits", str(GHZ), "--noise", NOISE, "--checks", "0", "--shots", "10", "--quiet",
+          "--out", str(tmp_path / "missing" / "s.csv")], 1,
+         r"missing/s.csv: cannot write the statistics file: the directory '.*missing' does not exist"),
+        (["plot", str(tmp_path / "stats.csv"), "--out", str(tmp_path / "p.xyz")], 1,
+         r"p.xyz: unknown output format '.xyz': expected an image format matplotlib writes"),
+        (["protect", write(tmp_path, "empty.stim", ""), "--noise", NOISE], 1,
+         r"empty.stim: the circuit has no gate and no measurement: nothing to protect"),
+        (["protect", write(tmp_path, "comments.stim", "# nothing\nTICK\n"), "--noise", NOISE], 1,
+         r"comments.stim: the circuit has no gate and no measurement"),
+        (["sweep", "--circuits", str(tmp_path / "empty.stim"), "--noise", NOISE, "--checks", "0", "--shots", "10",
+          "--out", str(tmp_path / "s.csv")], 1, r"empty.stim: the circuit has no gate and no measurement"),
+        (["estimate", str(tmp_path / "empty.stim"), "--noise", NOISE, "--shots", "10"], 1,
+         r"empty.stim: the circuit has no DETECTOR and no OBSERVABLE_INCLUDE: nothing to estimate"),
+        (["estimate", write(tmp_path, "bare.stim", "H 0\nCX 0 1\nM 0 1\n"), "--noise", NOISE, "--shots", "10"], 1,
+         r"bare.stim: the circuit has no DETECTOR and no OBSERVABLE_INCLUDE"),
+        (["estimate", str(EXAMPLES / "bell_pairs.qasm"), "--noise", NOISE, "--shots", "10"], 1,
+         r"bell_pairs.qasm: estimate reads .stim circuits, got '.qasm'"),
+        (protect[:2] + ["--noise", ""], 2, r"argument --noise: no noise given in ''"),
+        (protect[:2] + ["--noise", " , "], 2, r"argument --noise: no noise given in ' , '"),
+    ]
+
+
+def test_bad_inputs_and_output_paths_are_refused_before_any_work(capsys, tmp_path, no_work):
+    for argv, status, message in refused_before_any_work(tmp_path):
+        got, printed, err = run(capsys, *argv)
+        assert got == status, (argv, err)
+        assert len(err.strip().splitlines()) == 1, (argv, err)
+        assert re.search(message, err.strip()), (argv, err)
+        assert not list(tmp_path.glob("*.csv")), argv  # nothing written
+
+
+@pytest.mark.parametrize("option, name, file", [
+    ("--out", "p.stim", "circuit file"),
+    ("--noisy-out", "n.stim", "noisy circuit file"),
+    ("--report", "r.html", "report"),
+    ("--report", "r.png", "report's plot"),
+])
+def test_a_failure_while_writing_names_the_file(capsys, tmp_path, option, name, file):
+    """A path that passes every check but cannot take the data (/dev/full) is named in the error."""
+    (tmp_path / name).symlink_to("/dev/full")
+    path = tmp_path / (name if option != "--report" else "r.html")
+    status, _, err = run(capsys, "protect", str(GHZ), "--noise", NOISE, "--checks", "1", "--strategy", "plain",
+                         "--seed", "1", "--quiet", "--shots", "500", option, str(path))
+    assert status == 1
+    assert err.strip() == f"checkpicker: error: {tmp_path / name}: cannot write the {file}: No space left on device"
+
+
+def test_the_rates_are_printed_with_a_report_as_without(capsys, tmp_path):
+    common = ["protect", str(GHZ), "--noise", NOISE, "--checks", "2", "--strategy", "plain", "--seed", "4",
+              "--quiet", "--shots", "3000"]
+    _, alone, _ = run(capsys, *common)
+    status, with_report, _ = run(capsys, *common, "--report", str(tmp_path / "r.html"))
+    assert status == 0
+    assert "stim, protected" in alone
+    assert with_report.startswith(alone)
+    assert with_report[len(alone):].startswith(f"report: {tmp_path / 'r.html'}")
+
+
+def test_version(capsys):
+    import importlib.metadata
+
+    status, printed, _ = run(capsys, "--version")
+    assert status == 0
+    assert printed.strip() == f"checkpicker {importlib.metadata.version('checkpicker')}"
+
+
+def test_a_noise_of_zero_is_still_a_noise(capsys):
+    status, printed, _ = run(capsys, "protect", str(GHZ), "--noise", "depolarizing=0", "--checks", "1",
+                             "--strategy", "plain", "--quiet")
+    assert status == 0
+    assert "noise: noiseless" in printed

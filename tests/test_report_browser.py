@@ -88,3 +88,106 @@ def test_the_report_says_how_the_output_is_read(browser, tmp_path, circuit, opti
     if shown:
         assert browser.find_element(by.CSS_SELECTOR, shown).is_displayed()
     assert not browser.find_elements(by.CSS_SELECTOR, hidden)
+
+
+def random_circuit(nqubits, ngates, seed):
+    """A measured random Clifford circuit: CX, H and S at random."""
+    rng = np.random.default_rng(seed)
+    lines = []
+    for _ in range(ngates):
+        if rng.random() < 0.5:
+            control, target = rng.choice(nqubits, 2, replace=False)
+            lines.append(f"CX {control} {target}")
+        else:
+            lines.append(f"{rng.choice(['H', 'S'])} {rng.integers(nqubits)}")
+    return stim.Circuit("\n".join(lines) + "\nM " + " ".join(map(str, range(nqubits))))
+
+
+@pytest.fixture(scope="module")
+def large_report(tmp_path_factory):
+    circuit = random_circuit(100, 4000, seed=3)
+    protection = protect(circuit, Noise(depolarizing=1e-3, readout=1e-2), checks=2, seed=1, strategy="plain")
+    files = write_report(protection, tmp_path_factory.mktemp("large") / "report.html", shots=1_000, seed=1)
+    return protection, files
+
+
+WIDER_THAN_THE_WINDOW = """
+const right = element => element.getBoundingClientRect().right;
+const outside = [...document.querySelectorAll('body *')].filter(element => element.closest('#diagram') === null);
+const wide = outside.filter(element => element.scrollWidth > window.innerWidth || right(element) > window.innerWidth);
+const box = document.getElementById('diagram');
+return wide.concat(right(box) > window.innerWidth ? [box] : []).map(
+    element => element.tagName + '#' + element.id + '.' + element.className);
+"""
+
+
+@pytest.mark.parametrize("window_width", [1300, 700])
+def test_a_report_at_100_qubits_is_small_and_fits_the_window_but_for_its_timeline(browser, large_report,
+                                                                                 window_width):
+    protection, files = large_report
+    assert files.html.stat().st_size < 300_000
+    browser.set_window_size(window_width, 1800)
+    try:
+        browser.get(files.html.as_uri())
+        width = browser.execute_script("return window.innerWidth")
+        assert browser.execute_script("return document.documentElement.scrollWidth") <= width
+        assert browser.execute_script(WIDER_THAN_THE_WINDOW) == []
+        diagram = browser.find_element(webdriver.common.by.By.ID, "diagram")
+        # The timeline alone is wider, and scrolls in its box.
+        assert browser.execute_script("return arguments[0].scrollWidth > arguments[0].clientWidth", diagram)
+    finally:
+        browser.set_window_size(1300, 1800)
+
+
+def test_a_report_at_100_qubits_draws_the_region_around_the_checks(browser, large_report):
+    protection, files = large_report
+    browser.get(files.html.as_uri())
+    by = webdriver.common.by.By
+    diagram = browser.find_element(by.CSS_SELECTOR, "#diagram svg")
+    rows = diagram.find_elements(by.CSS_SELECTOR, "#qubit_lines path")
+    labels = [text.text for text in diagram.find_elements(by.CSS_SELECTOR, "#qubit_lines text")]
+    letter_qubits = {f"q{letter.qubit}" for check in protection.checks for letter in check.letters}
+    ancillas = {f"q{check.ancilla}": number for number, check in enumerate(protection.checks, 1)}
+    row_labels = [label for label in labels if not label.startswith("check ")]
+    assert len(rows) == len(row_labels) < protection.nqubits
+    assert set(row_labels) <= letter_qubits | set(ancillas) | {"others"}
+    # Fewer gates than the circuit: narrower than stim's drawing of the whole protected circuit.
+    whole = stim_width(protection.circuit)
+    assert 0 < diagram.size["width"] < whole / 4
+    # Each ancilla's row is marked and named by its check.
+    marked = [text.text for text in diagram.find_elements(by.CSS_SELECTOR, "#qubit_lines text.ancilla")]
+    drawn_ancillas = [label for label in row_labels if label in ancillas]
+    assert drawn_ancillas
+    assert sorted(marked) == sorted([label for label in drawn_ancillas]
+                                    + [f"check {ancillas[label]}" for label in drawn_ancillas])
+    for path in diagram.find_elements(by.CSS_SELECTOR, "#qubit_lines path.ancilla"):
+        assert path.value_of_css_property("stroke") != "rgb(0, 0, 0)"
+    note = browser.find_element(by.ID, "shown").text
+    assert f"Left out: the other {protection.nqubits - len(row_labels) + ('others' in row_labels)} qubits" in note
+    assert drawn(pixels(browser.find_element(by.ID, "diagram")))
+
+
+def stim_width(circuit):
+    return float(str(circuit.diagram("timeline-svg")).split('viewBox="0 0 ')[1].split()[0])
+
+
+def test_the_caption_names_every_gate_drawn_on_an_ancilla(browser, tmp_path):
+    """The gadget as drawn: H, up to two phase gates, the CZs (dots, no text), H, M; the caption
+    names each of these gates."""
+    protection = protect(stim.Circuit(GHZ.read_text()), Noise(depolarizing=2e-3, readout=1e-2), checks=3, seed=2,
+                         strategy="plain")
+    files = write_report(protection, tmp_path / "report.html", shots=1_000, seed=1)
+    browser.get(files.html.as_uri())
+    by = webdriver.common.by.By
+    caption = browser.find_element(by.ID, "gadget").text
+    diagram = browser.find_element(by.CSS_SELECTOR, "#diagram svg")
+    for check in protection.checks:
+        row = diagram.find_element(by.ID, f"qubit_line:{check.ancilla}")
+        y = float(row.get_attribute("d").split(",")[1].split()[0])
+        on_row = sorted((float(text.get_attribute("x")), text.text) for text in diagram.find_elements(
+            by.CSS_SELECTOR, "svg > text") if abs(float(text.get_attribute("y")) - y) < 1)
+        gates = [name for _, name in on_row]
+        assert gates[0] == "H" and gates[-2:] == ["H", "M"], gates
+        assert tuple(gates[1:-2]) in {(), ("S",), ("S†",), ("S", "S")}, gates
+        for name in gates:
+            assert name in caption

@@ -24,8 +24,9 @@ subpackages' own ``__init__``; underscored modules are private):
   and what a check is worth (``_worth``).
 - ``sweeps``: many tasks (``_tasks``) run in parallel (``_sweep``, ``_worker``), written to
   sinter's CSV (``_csv``) and plotted (``_plot``).
-- ``_report``: the HTML report; ``_cli``: the command line; ``_seeds``, ``_progress``, ``_errors``
-  and ``_version``: what the rest shares.
+- ``_report``: the HTML report, with its timeline of the region around the checks (``_timeline``);
+  ``_cli``: the command line; ``_seeds``, ``_progress``, ``_output_paths`` (output files checked
+  before any work), ``_errors`` and ``_version``: what the rest shares.
 """
 
 from checkpicker._noise import Noise, noise_models

@@ -6,12 +6,15 @@ import argparse
 import concurrent.futures
 import contextlib
 import glob
+import importlib.metadata
 import pathlib
 import sys
 from collections.abc import Callable, Iterator, Sequence
 from typing import NoReturn
 
 from checkpicker._noise import Noise
+from checkpicker._output_paths import check_output_path, write_file
+from checkpicker._version import VERSION
 from checkpicker.circuits._circuit import Circuit
 from checkpicker.circuits._files import CircuitFileError, read_circuit, read_stim_text
 from checkpicker.protection._protection import Protection
@@ -48,7 +51,14 @@ class _Parser(argparse.ArgumentParser):
         self.exit(2, f"{self.prog}: error: {message} (see --help)\n")
 
 
+#: The circuit formats `protect --out` writes.
+CIRCUIT_OUTPUTS = (".stim", ".qasm", ".qasm2")
+
+
 def _noise(text: str) -> Noise:
+    if not any(part.strip() for part in text.split(",")):
+        raise argparse.ArgumentTypeError(f"no noise given in {text!r}: expected kind=value pairs, e.g. "
+                                         "depolarizing=1e-3 (depolarizing=0 for none)")
     try:
         return Noise.from_text(text)
     except ValueError as error:
@@ -95,6 +105,7 @@ def _command(commands: argparse._SubParsersAction[_Parser], name: str, summary: 
 def build_parser() -> argparse.ArgumentParser:
     parser = _Parser(prog="checkpicker", description="Find, insert and score Pauli checks that protect Clifford "
                      "circuits against noise.", epilog=EXAMPLES, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--version", action="version", version=f"%(prog)s {VERSION}")
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND", parser_class=_Parser)
 
     run = _command(
@@ -183,11 +194,13 @@ def main(argv: Sequence[str] | None = None) -> int:
         elif args.command == "plot":
             from checkpicker.sweeps._plot import plot_stats
 
+            check_output_path(args.out, _image_formats(), what="image",
+                              expected="an image format matplotlib writes, e.g. .png, .svg or .pdf")
             plot_stats(args.stats, args.out)
         else:
             _estimate(args)
     except (CircuitFileError, ImportError, OSError, RuntimeError, ValueError) as error:
-        print(f"checkpicker: error: {' '.join(str(error).split())}", file=sys.stderr)
+        print(f"checkpicker: error: {' '.join(_message(error).split())}", file=sys.stderr)
         return 1
     except KeyboardInterrupt:
         print("checkpicker: interrupted", file=sys.stderr)
@@ -195,8 +208,26 @@ def main(argv: Sequence[str] | None = None) -> int:
     return 0
 
 
+def _message(error: BaseException) -> str:
+    """The error's message, led by the file it is about where the error names one."""
+    if isinstance(error, OSError) and error.filename is not None and error.strerror:
+        return f"{error.filename}: {error.strerror}"
+    return str(error)
+
+
 def _protect(args: argparse.Namespace) -> None:
-    circuit = read_circuit(args.input)
+    # Every output is checked before the search, which can take minutes.
+    if args.out:
+        check_output_path(args.out, CIRCUIT_OUTPUTS, what="circuit file", expected=".stim or .qasm")
+        if args.out.suffix.lower() != ".stim" and not _installed("qiskit"):
+            raise ImportError(f"{args.out}: writing OpenQASM needs Qiskit: pip install 'checkpicker[qiskit]'")
+    if args.noisy_out:
+        check_output_path(args.noisy_out, (".stim",), what="noisy circuit file")
+    if args.report:
+        from checkpicker._report import report_paths
+
+        report_paths(args.report)
+    circuit = _read_circuit_file(args.input)
     protection = protect(circuit, args.noise, checks=args.checks, seed=args.seed, progress=not args.quiet,
                          strategy=args.strategy, handed_on=not args.state_readout,
                          output_parities=args.output_parities)
@@ -204,8 +235,8 @@ def _protect(args: argparse.Namespace) -> None:
     if args.out:
         _write_circuit(protection, args.out)
     if args.noisy_out:
-        args.noisy_out.write_text(str(protection.noisy_circuit()) + "\n", encoding="utf-8")
-    if args.shots and not args.report:
+        write_file(args.noisy_out, str(protection.noisy_circuit()) + "\n", what="noisy circuit file")
+    if args.shots:
         print()
         print(protection.estimate(args.shots, seed=args.seed))
     if args.report:
@@ -216,28 +247,49 @@ def _protect(args: argparse.Namespace) -> None:
         print(f"report: {files.html} (plot: {files.png})")
 
 
+def _installed(distribution: str) -> bool:
+    try:
+        importlib.metadata.version(distribution)
+    except importlib.metadata.PackageNotFoundError:
+        return False
+    return True
+
+
+def _read_circuit_file(path: str | pathlib.Path) -> Circuit:
+    """The circuit of a file `protect` and `sweep` read; one without a gate or a measurement is refused."""
+    circuit = read_circuit(path)
+    if not circuit.gates and not circuit.measured:
+        raise CircuitFileError(path, None, "the circuit has no gate and no measurement: nothing to protect")
+    return circuit
+
+
 def _write_circuit(protection: Protection, path: pathlib.Path) -> None:
-    suffix = path.suffix.lower()
-    if suffix == ".stim":
-        path.write_text(str(protection.circuit) + "\n", encoding="utf-8")
-    elif suffix in (".qasm", ".qasm2"):
+    if path.suffix.lower() == ".stim":
+        text = str(protection.circuit) + "\n"
+    else:
         from checkpicker.circuits._qiskit import to_qasm
 
-        circuit = Circuit(protection.gates, protection.nqubits, measured=protection.measured_qubits)
-        path.write_text(to_qasm(circuit), encoding="utf-8")
-    else:
-        raise ValueError(f"{path}: unknown output format {suffix or '(no extension)'!r}: expected .stim or .qasm")
+        text = to_qasm(Circuit(protection.gates, protection.nqubits, measured=protection.measured_qubits))
+    write_file(path, text, what="circuit file")
 
 
 def _estimate(args: argparse.Namespace) -> None:
     from checkpicker.protection._checked import with_noise
     from checkpicker.protection._sampling import sample
 
+    suffix = pathlib.Path(args.input).suffix.lower()
+    if suffix != ".stim":
+        raise CircuitFileError(args.input, None, f"estimate reads .stim circuits, got {suffix or 'no extension'!r}: "
+                                                 "it needs the DETECTORs and OBSERVABLE_INCLUDEs that "
+                                                 "`protect --out protected.stim` writes")
     circuit = read_stim_text(args.input)
     try:
         noisy = with_noise(circuit, args.noise.models())
     except ValueError as error:
         raise CircuitFileError(args.input, None, str(error)) from None
+    if noisy.num_detectors == 0 and noisy.num_observables == 0:
+        raise CircuitFileError(args.input, None, "the circuit has no DETECTOR and no OBSERVABLE_INCLUDE: nothing to "
+                                                 "estimate (`protect --out protected.stim` writes them)")
     rates = sample(noisy, args.shots, args.seed)
     print(f"{args.input}: {noisy.num_detectors} detectors, {noisy.num_observables} observables, {args.shots} shots")
     print(f"post-selection rate:              {rates.post_selection_rate:.6f} ± {rates.post_selection_error:.1e}")
@@ -247,7 +299,8 @@ def _estimate(args: argparse.Namespace) -> None:
 def _sweep(args: argparse.Namespace) -> None:
     from checkpicker.sweeps._sweep import errors_file, iter_sweep
 
-    circuits = [(name, read_circuit(path)) for name, path in _circuit_files(args.circuits)]
+    check_output_path(args.out, what="statistics file")
+    circuits = [(name, _read_circuit_file(path)) for name, path in _circuit_files(args.circuits)]
     tasks = [SweepTask(circuit, noise, checks, strategy=args.strategy, name=name)
              for name, circuit in circuits for noise in args.noise for checks in args.checks]
     with _executor(args.scheduler) as executor:
@@ -263,6 +316,12 @@ def _sweep(args: argparse.Namespace) -> None:
         print(f"{fewer} of the sampled tasks found fewer checks than asked (no candidate lowered the energy)")
     if failed:
         raise ValueError(f"{failed} of {len(results)} tasks failed; their errors are in {errors_file(args.out)}")
+
+
+def _image_formats() -> list[str]:
+    from matplotlib.backend_bases import FigureCanvasBase
+
+    return [f".{kind}" for kind in FigureCanvasBase.get_supported_filetypes()]
 
 
 def _circuit_files(pattern: str) -> list[tuple[str, pathlib.Path]]:

@@ -2,8 +2,9 @@
 
 The page holds the table of checks, a plot of the post-selection rate and the post-selected logical
 error rate against the number of checks (0 to all of them, sampled by stim with binomial error
-bars) and stim's timeline diagram of the protected circuit. Everything is inline: it opens in a
-browser without network access.
+bars) and stim's timeline diagram of the protected circuit, or of the region around its checks when
+the circuit is large (`checkpicker._timeline`). Everything is inline: it opens in a browser without
+network access, and it fits the window's width but for the timeline, which scrolls sideways.
 """
 
 from __future__ import annotations
@@ -13,13 +14,14 @@ import dataclasses
 import html
 import io
 import pathlib
-import re
 
 from matplotlib.backends.backend_agg import FigureCanvasAgg
 from matplotlib.figure import Figure
 
+from checkpicker._output_paths import check_output_path, write_file
 from checkpicker._progress import progress_bar
 from checkpicker._seeds import derived_seeds
+from checkpicker._timeline import timeline
 from checkpicker.protection._protection import Protection
 from checkpicker.protection._sampling import Rates, sample
 
@@ -35,20 +37,27 @@ def write_report(protection: Protection, path: str | pathlib.Path, *, shots: int
     """Writes the HTML report to `path` and its plot beside it (same name, `.png`).
 
     Each number of checks from 0 to all is sampled with `shots` shots by stim; `seed` makes the
-    samples reproducible and `progress` shows a bar over the sampling runs.
+    samples reproducible and `progress` shows a bar over the sampling runs. Both paths are checked
+    before any sampling (`ValueError` naming the path: a suffix other than .html or .htm, a missing
+    directory, ...); a failure to write names the file it was writing (`OSError`).
     """
     if isinstance(shots, bool) or not isinstance(shots, int) or shots < 1:
         raise ValueError(f"shots must be a whole number >= 1, got {shots!r}")
-    html_path = pathlib.Path(path)
-    png_path = html_path.with_suffix(".png")
+    html_path, png_path = report_paths(path)
     counts = range(len(protection.checks) + 1)
     runs = progress_bar(counts, enabled=progress, desc="sampling", unit="run")
     seeds = derived_seeds(seed, len(counts))
     rates = [sample(protection.noisy_circuit(k), shots, seeds[k]) for k in runs]
     png = _plot(rates)
-    png_path.write_bytes(png)
-    html_path.write_text(_page(protection, rates, png, title), encoding="utf-8")
+    write_file(png_path, png, what="report's plot")
+    write_file(html_path, _page(protection, rates, png, title), what="report")
     return ReportFiles(html_path, png_path)
+
+
+def report_paths(path: str | pathlib.Path) -> tuple[pathlib.Path, pathlib.Path]:
+    """The report's page and its plot beside it, both checked to be writable."""
+    html_path = check_output_path(path, (".html", ".htm"), what="report")
+    return html_path, check_output_path(html_path.with_suffix(".png"), what="report's plot")
 
 
 def _plot(rates: list[Rates]) -> bytes:
@@ -71,25 +80,45 @@ def _plot(rates: list[Rates]) -> bytes:
 
 
 _STYLE = """
-body { font-family: system-ui, sans-serif; margin: 2em auto; max-width: 70em; color: #222; padding: 0 1em; }
+body { font-family: system-ui, sans-serif; margin: 2em auto; max-width: 70em; color: #222; padding: 0 1em;
+       overflow-wrap: anywhere; }
 h1 { font-size: 1.5em; } h2 { font-size: 1.15em; margin-top: 1.6em; }
 table { border-collapse: collapse; font-size: 0.92em; }
 th, td { border-bottom: 1px solid #ddd; padding: 0.3em 0.8em; text-align: left; vertical-align: top; }
 th { background: #f4f4f4; } td.number { text-align: right; font-variant-numeric: tabular-nums; }
+#checks { width: 100%; table-layout: fixed; }
+#checks col.narrow { width: 5.5em; } #checks col.energy { width: 7em; } #checks col.vzs { width: 30%; }
+#checks .long { max-height: 8em; overflow-y: auto; font-family: monospace; word-spacing: 0.3em; }
 .note { color: #666; font-size: 0.9em; }
+.ancilla-key { color: #c2410c; font-weight: bold; }
 #diagram { overflow-x: auto; border: 1px solid #ddd; padding: 0.5em; background: white; }
+#diagram .ancilla { stroke: #c2410c; stroke-width: 3; }
+#diagram text.ancilla { fill: #c2410c; stroke: none; font-weight: bold; }
 #plot img { max-width: 100%; }
 """
 
+#: What every check's gadget does, as `checkpicker.protection._gadgets` reads it back.
+_GADGET = (
+    "Each check's ancilla (its row in <span class=ancilla-key>orange</span>, named by its check) starts in |0&gt;; "
+    "an H and up to two phase gates (S, S&dagger; or S S) put it in |+&gt;, |&plusmn;i&gt; or |&minus;&gt;, the "
+    "state that makes the check read 0 without noise. Right after the gate that starts each letter's wire it "
+    "controls a CZ on the letter's data qubit, between H and H for an X letter and between &radic;X and "
+    "&radic;X&dagger; for a Y letter; a final H turns it back and it is measured in Z (M) at the end. The "
+    "check's detector is the parity of that outcome and its virtual Zs' outcomes.")
+
 
 def _page(protection: Protection, rates: list[Rates], png: bytes, title: str) -> str:
-    diagram = _natural_size(str(protection.circuit.diagram("timeline-svg")))
+    drawing = timeline(protection)
+    summary = str(protection).splitlines()[0]
+    stopped = f"<p>Stopped early: {html.escape(protection.stop_reason)}</p>" if protection.stop_reason else ""
     return f"""<!DOCTYPE html>
-<html lang="en"><head><meta charset="utf-8"><title>{html.escape(title)}</title>
+<html lang="en"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width">
+<title>{html.escape(title)}</title>
 <style>{_STYLE}</style></head>
 <body>
 <h1>{html.escape(title)}</h1>
-<pre>{html.escape(str(protection))}</pre>
+<p id="summary">{html.escape(summary)}</p>
+{stopped}
 <h2>Checks</h2>
 {_checks_table(protection)}
 <h2>What the checks buy</h2>
@@ -98,9 +127,9 @@ def _page(protection: Protection, rates: list[Rates], png: bytes, title: str) ->
 {_rates_table(rates)}
 {_readout_note(protection)}
 <h2>The protected circuit</h2>
-<p class="note">stim's timeline: each check's ancilla is put in |+&gt;, controls its letters and is
-measured at the end; its detector compares that outcome with its virtual Zs.</p>
-<div id="diagram">{diagram}</div>
+<p class="note" id="gadget">stim's timeline. {_GADGET}</p>
+<p class="note" id="shown">{html.escape(drawing.note)}</p>
+<div id="diagram">{drawing.svg}</div>
 </body></html>
 """
 
@@ -117,28 +146,19 @@ def _readout_note(protection: Protection) -> str:
             "the state's final readout belongs to whoever uses it next.</p>")
 
 
-def _natural_size(svg: str) -> str:
-    """The diagram at its own size (stim gives only a viewBox, so it would shrink to the page's
-    width); the page scrolls it sideways."""
-    match = re.match(r'<svg viewBox="0 0 ([0-9.]+) ([0-9.]+)"', svg)
-    if not match:
-        return svg
-    width, height = match.groups()
-    return svg.replace("<svg ", f'<svg width="{width}" height="{height}" ', 1)
-
-
 def _checks_table(protection: Protection) -> str:
     if not protection.checks:
         return '<p class="note">No check was committed.</p>'
     rows = []
     for number, check in enumerate(protection.checks, 1):
-        letters = "<br>".join(f"{letter.letter} on qubit {letter.qubit} after input gate {letter.input_gate} "
-                              f"(protected gate {letter.protected_gate})" for letter in check.letters)
-        vzs = ", ".join(map(str, check.virtual_zs)) or "none"
-        rows.append(f"<tr><td class=number>{number}</td><td class=number>{check.ancilla}</td><td>{letters}</td>"
-                    f"<td>{vzs}</td><td class=number>{check.energy:.6g}</td></tr>")
-    return ("<table><tr><th>check</th><th>ancilla</th><th>letters and positions</th><th>virtual Zs</th>"
-            "<th>energy</th></tr>" + "".join(rows) + "</table>")
+        vzs = " ".join(map(str, check.virtual_zs)) or "none"
+        rows.append(f"<tr><td class=number>{number}</td><td class=number>{check.ancilla}</td>"
+                    f"<td><div class=long>{html.escape(check.pauli)}</div></td><td><div class=long>{vzs}</div></td>"
+                    f"<td class=number>{check.energy:.6g}</td></tr>")
+    return ('<table id="checks"><colgroup><col class="narrow"><col class="narrow"><col><col class="vzs">'
+            '<col class="energy"></colgroup>'
+            "<tr><th>check</th><th>ancilla</th><th>letters: Pauli, qubit @ the input gate it follows (-1: the "
+            "input)</th><th>virtual Zs</th><th>energy</th></tr>" + "".join(rows) + "</table>")
 
 
 def _rates_table(rates: list[Rates]) -> str:

@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import dataclasses
 import math
-from collections.abc import Callable, Iterable, Sequence
+from collections.abc import Callable, Sequence
 from typing import Literal
 
 import stim
@@ -14,7 +14,7 @@ from checkpicker._core import error_generators
 from checkpicker._errors import engine_refusals_as_value_errors
 from checkpicker._noise import Noise, NoiseLike, noise_models
 from checkpicker._paulis import CODES
-from checkpicker._progress import progress_bar
+from checkpicker._progress import Steps, steps
 from checkpicker._seeds import check_seed, derived_seeds
 from checkpicker.circuits._circuit import Circuit
 from checkpicker.circuits._parities import fixed_parities
@@ -73,7 +73,8 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     seed : int, optional
         Makes the decoder's random choices, and so the result, reproducible.
     progress : bool
-        Shows a progress bar over the checks.
+        Shows a progress bar over the rounds (one per check of each start), which names the step of
+        the round under way.
     measured : sequence of int, optional
         Overrides the measured qubits (measured mode).
     stabilizers : sequence of str, optional
@@ -148,10 +149,16 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
                       parities=plan.readout.parities)
     number_of_starts = _starts(starts, chosen, parsed, plan)
 
-    with engine_refusals_as_value_errors():
-        searches = [_search(parsed, plan, scoring, _METRICS[metric], count, support, chosen, start_seed, progress,
-                            shot_price if auto else None)
-                    for start_seed in _start_seeds(seed, number_of_starts)]
+    with engine_refusals_as_value_errors(), steps(count * number_of_starts, enabled=progress, desc="rounds",
+                                                  unit="round") as bar:
+        searches = []
+        for start, start_seed in enumerate(_start_seeds(seed, number_of_starts)):
+            where = f"start {start + 1}/{number_of_starts}, " if number_of_starts > 1 else ""
+            searches.append(_search(parsed, plan, scoring, _METRICS[metric], count, support, chosen, start_seed,
+                                    shot_price if auto else None, bar, where))
+            bar.reach(count * (start + 1))  # a search that stopped early skips its other rounds
+        if number_of_starts > 1:
+            bar.step("comparing the starts")
         kept = _most_worth(searches, scoring, _start_price(chosen), seed)
     noise_text = str(noise) if isinstance(noise, Noise) else f"{len(models)} noise models"
     asked = f"at most {count} (auto)" if auto else str(count)
@@ -219,10 +226,10 @@ def _most_worth(searches: list[_Search], scoring: Scoring, shot_price: float, se
 
 
 def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[], PyMetric], checks: int,
-            support: SupportStrategy, strategy: Strategy, seed: int | None, progress: bool,
-            auto_price: float | None) -> _Search:
+            support: SupportStrategy, strategy: Strategy, seed: int | None, auto_price: float | None,
+            bar: Steps, where: str) -> _Search:
     """Commits up to `checks` checks, one per round as the strategy picks it; with `auto_price`,
-    only while each is worth its shots."""
+    only while each is worth its shots. `bar` counts the rounds and names their steps, led by `where`."""
     picker = CheckPicker(circuit.gate_list(), plan.readout.nqubits, plan.engine_measured, plan.engine_stabilizers,
                          None, None)
     _check_rates(circuit, picker, scoring.models)
@@ -234,24 +241,29 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
     # Plain's own circuit round by round, which other strategies may hold their rounds to.
     reference: Candidate | None = Candidate(picker, energy) if strategy is not plain else None
     held = reference.picker if reference is not None else None
-    for number, decoder_seed in _rounds(checks, seed, progress):
+    for number, decoder_seed in enumerate(derived_seeds(seed, checks)):
         ancilla = plan.ancillas[number]
         round_ = Round(number, ancilla, plan.data_qubits, scoring, metric, support, decoder_seed, energy)
         follows_reference = reference is not None and reference.picker is picker
         if reference is not None:
+            bar.step(f"{where}check {number + 1}: plain's pick to hold it to")
             reference = plain(reference.picker, dataclasses.replace(round_, energy=reference.energy))
+        bar.step(f"{where}check {number + 1}: searching")
         found = strategy(picker, dataclasses.replace(round_, reference=reference,
                                                      reference_is_engine_pick=follows_reference))
         if found is None:
             return _Search(stages, found_checks,
                            f"no candidate for check {number + 1} lowers the energy below {energy:.6g}", held)
-        if auto_price is not None and not worth_its_shots(picker, found.picker, scoring, auto_price, decoder_seed):
-            return _Search(stages, found_checks,
-                           f"check {number + 1} is not worth its shots (shot price {auto_price:g})", held)
+        if auto_price is not None:
+            bar.step(f"{where}check {number + 1}: sampling whether it is worth its shots")
+            if not worth_its_shots(picker, found.picker, scoring, auto_price, decoder_seed):
+                return _Search(stages, found_checks,
+                               f"check {number + 1} is not worth its shots (shot price {auto_price:g})", held)
         stages.append(Stage(found.picker, tuple(found.picker.get_circuit())))
         found_checks, is_input = with_check(found_checks, is_input, stages[-2], stages[-1], ancilla, found.energy)
         picker, energy = found.picker, found.energy
         held = reference.picker if reference is not None else held
+        bar.advance()
     return _Search(stages, found_checks, None, held)
 
 
@@ -352,8 +364,3 @@ def _preparation(texts: Sequence[str], ndata: int) -> stim.Circuit:
         raise ValueError(f"the stabilizers describe no state: {error}") from None
     return tableau.to_circuit()
 
-
-def _rounds(checks: int, seed: int | None, progress: bool) -> Iterable[tuple[int, int | None]]:
-    """(round, decoder seed) per check to find."""
-    return progress_bar(enumerate(derived_seeds(seed, checks)), enabled=progress, total=checks, desc="checks",
-                        unit="check")
