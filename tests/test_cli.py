@@ -28,6 +28,10 @@ def test_protect_writes_a_protected_circuit_whose_checks_read_zero(capsys, tmp_p
     assert circuit.num_observables == 6 - random_outcome_count(stim.Circuit.from_file(GHZ)) < 6
     circuit.detector_error_model()
     assert not circuit.compile_detector_sampler(seed=1).sample(100).any()
+    # The file says what its detectors and observables are, in comments stim skips.
+    header = [line for line in out.read_text().splitlines() if line.startswith("#")]
+    assert any(line.startswith("# Detectors:") for line in header)
+    assert any(line.startswith("# Observables:") for line in header)
 
 
 def test_estimate_samples_what_protect_wrote(capsys, tmp_path):

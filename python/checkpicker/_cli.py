@@ -235,7 +235,7 @@ def _protect(args: argparse.Namespace) -> None:
     if args.out:
         _write_circuit(protection, args.out)
     if args.noisy_out:
-        write_file(args.noisy_out, str(protection.noisy_circuit()) + "\n", what="noisy circuit file")
+        write_file(args.noisy_out, protection.circuit_text(noisy=True) + "\n", what="noisy circuit file")
     if args.shots:
         print()
         print(protection.estimate(args.shots, seed=args.seed))
@@ -265,7 +265,7 @@ def _read_circuit_file(path: str | pathlib.Path) -> Circuit:
 
 def _write_circuit(protection: Protection, path: pathlib.Path) -> None:
     if path.suffix.lower() == ".stim":
-        text = str(protection.circuit) + "\n"
+        text = protection.circuit_text() + "\n"
     else:
         from checkpicker.circuits._qiskit import to_qasm
 
