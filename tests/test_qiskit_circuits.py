@@ -237,7 +237,7 @@ c[0] = measure q[2];
         ),
         pytest.param(
             QASM3,
-            Circuit([("H", [2]), ("CNOT", [2, 0]), ("Sd", [1]), ("S", [0]), ("S", [0]), ("S", [0])], 3, (0, 2)),
+            Circuit([("H", [2]), ("CNOT", [2, 0]), ("Sd", [1]), ("Sd", [0])], 3, (0, 2)),
             marks=needs_qasm3_reader,
         ),
     ],
@@ -398,9 +398,17 @@ def test_without_qiskit_every_function_says_how_to_get_it(monkeypatch, call):
     assert str(caught.value) == NEEDS_QISKIT
 
 
+NEEDS_QASM3_IMPORT = r"^OpenQASM 3 texts need qiskit-qasm3-import besides Qiskit: pip install"
+
+
 def test_without_the_openqasm3_reader_from_qasm_says_how_to_get_it(monkeypatch):
     monkeypatch.setitem(sys.modules, "qiskit_qasm3_import", None)
-    with pytest.raises(ImportError, match=r"^OpenQASM 3 texts need qiskit-qasm3-import besides Qiskit: pip install"):
+    with pytest.raises(ImportError, match=NEEDS_QASM3_IMPORT):
+        from_qasm(HEADER3 + "gate g a { h a; }\n")  # gate definitions are beyond Qiskit's native reader
+    if hasattr(qiskit.qasm3, "loads_experimental"):
+        assert from_qasm(HEADER3 + "h q[1];\n") == Circuit([("H", [1])], 2)
+        monkeypatch.delattr(qiskit.qasm3, "loads_experimental")
+    with pytest.raises(ImportError, match=NEEDS_QASM3_IMPORT):
         from_qasm(HEADER3)
     assert from_qasm(HEADER2) == Circuit([], 2)
 
