@@ -98,7 +98,7 @@ def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
     Clifford is judged as a whole: by `qiskit.quantum_info.Clifford`, and on at most `MATRIX_QUBITS`
     qubits by its matrix (``gate tt a { t a; t a; }`` is ``s``). Within the gates one instruction
     becomes, each run of one-qubit gates on a qubit is written as the shortest word of our one-qubit
-    gates (at most three, four for ``y``): ``rx(pi/2)`` is ``H``, ``S``, ``H``.
+    gates (at most three, four for ``y``): ``rx(pi/2)`` is ``SqrtX``, ``rz(-pi/2)`` is ``Sd``.
 
     Also read: ``measure`` of a qubit after its last gate (the qubit joins `Circuit.measured`, in
     the order of the measurements; classical bits are not kept); ``reset`` of a qubit before its
