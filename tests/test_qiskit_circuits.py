@@ -237,7 +237,7 @@ c[0] = measure q[2];
         ),
         pytest.param(
             QASM3,
-            Circuit([("H", [2]), ("CNOT", [2, 0]), ("Sd", [1]), ("S", [0]), ("S", [0]), ("S", [0])], 3, (0, 2)),
+            Circuit([("H", [2]), ("CNOT", [2, 0]), ("Sd", [1]), ("Sd", [0])], 3, (0, 2)),
             marks=needs_qasm3_reader,
         ),
     ],
@@ -398,9 +398,17 @@ def test_without_qiskit_every_function_says_how_to_get_it(monkeypatch, call):
     assert str(caught.value) == NEEDS_QISKIT
 
 
+NEEDS_QASM3_IMPORT = r"^OpenQASM 3 texts need qiskit-qasm3-import besides Qiskit: pip install"
+
+
 def test_without_the_openqasm3_reader_from_qasm_says_how_to_get_it(monkeypatch):
     monkeypatch.setitem(sys.modules, "qiskit_qasm3_import", None)
-    with pytest.raises(ImportError, match=r"^OpenQASM 3 texts need qiskit-qasm3-import besides Qiskit: pip install"):
+    with pytest.raises(ImportError, match=NEEDS_QASM3_IMPORT):
+        from_qasm(HEADER3 + "gate g a { h a; }\n")  # gate definitions are beyond Qiskit's native reader
+    if hasattr(qiskit.qasm3, "loads_experimental"):
+        assert from_qasm(HEADER3 + "h q[1];\n") == Circuit([("H", [1])], 2)
+        monkeypatch.delattr(qiskit.qasm3, "loads_experimental")
+    with pytest.raises(ImportError, match=NEEDS_QASM3_IMPORT):
         from_qasm(HEADER3)
     assert from_qasm(HEADER2) == Circuit([], 2)
 
@@ -414,3 +422,59 @@ def test_docstring_examples():
     result = doctest.testmod(checkpicker.circuits._qiskit)
     assert result.attempted > 0
     assert result.failed == 0
+
+
+needs_native_qasm3_reader = pytest.mark.skipif(
+    not hasattr(qiskit.qasm3, "loads_experimental"), reason="Qiskit's native OpenQASM 3 reader is missing"
+)
+STDGATES = ["h", "s", "sdg", "x", "y", "z", "sx", "cx", "cy", "cz", "swap"]
+
+
+def random_stdgates_program(rng):
+    """An OpenQASM 3 program of stdgates.inc's Clifford gates and quarter-turn rotations, measured,
+    with the Qiskit circuit it describes. Angles are decimal literals: the native reader takes no
+    expression (`pi/2`) yet."""
+    nqubits = rng.randint(1, 4)
+    qc = qiskit.QuantumCircuit(nqubits, nqubits)
+    lines = ["OPENQASM 3.0;", 'include "stdgates.inc";', f"qubit[{nqubits}] q;", f"bit[{nqubits}] c;"]
+    for _ in range(rng.randint(0, 12)):
+        name = rng.choice(STDGATES + ["rz"])
+        qubits = rng.sample(range(nqubits), min(nqubits, 2 if name in ("cx", "cy", "cz", "swap") else 1))
+        if len(qubits) == 2 or name not in ("cx", "cy", "cz", "swap"):
+            angles = [rng.randint(-4, 4) * math.pi / 2] if name == "rz" else []
+            getattr(qc, name)(*angles, *qubits)
+            lines.append(f"{name}{''.join(f'({a!r})' for a in angles)} {', '.join(f'q[{q}]' for q in qubits)};")
+    for bit, qubit in enumerate(rng.sample(range(nqubits), rng.randint(0, nqubits))):
+        qc.measure(qubit, bit)
+        lines.append(f"c[{bit}] = measure q[{qubit}];")
+    return "\n".join(lines) + "\n", qc
+
+
+@needs_qasm3_reader
+@needs_native_qasm3_reader
+def test_openqasm3_is_read_by_the_native_reader_where_it_can_and_both_readers_agree(monkeypatch):
+    rng = random.Random(31)
+    programs = [random_stdgates_program(rng) for _ in range(30)]
+    other_reader = qiskit.qasm3.loads
+
+    def not_asked(*args, **kwargs):
+        raise AssertionError("the reader of qiskit-qasm3-import was asked")
+
+    monkeypatch.setattr(qiskit.qasm3, "loads", not_asked)
+    natively = [from_qasm(text) for text, _ in programs]
+    monkeypatch.setattr(qiskit.qasm3, "loads", other_reader)
+    monkeypatch.delattr(qiskit.qasm3, "loads_experimental")
+    for (text, qc), native in zip(programs, natively, strict=True):
+        assert from_qasm(text) == native, text
+        assert our_tableau(native) == matrix_tableau(qc.remove_final_measurements(inplace=False)), text
+        assert native.measured == (tuple(measured_by(qc)) or None), text
+
+
+@needs_qasm3_reader
+@needs_native_qasm3_reader
+def test_what_the_native_reader_refuses_goes_to_the_other_reader_without_a_word_on_stderr(capfd):
+    with_definition = HEADER3 + "gate hh a { h a; h a; }\nhh q[1];\nh q[0];\n"
+    assert from_qasm(with_definition) == Circuit([("H", [0])], 2)
+    with pytest.raises(ValueError, match=r"^OpenQASM 3 line 5: gate 'foo' is not defined"):
+        from_qasm(HEADER3 + "foo q[0];\n")
+    assert capfd.readouterr().err == ""

@@ -155,10 +155,8 @@ def test_accepted_instructions_give_the_expected_circuit():
             ("CNOT", (0, 1)),
             ("S", (2,)),  # the repeat block
             ("S", (2,)),
-            ("H", (2,)),  # stim's X
-            ("S", (2,)),
-            ("S", (2,)),
-            ("H", (2,)),
+            ("SqrtX", (2,)),  # stim's X, as its shortest word
+            ("SqrtX", (2,)),
         ),
         nqubits=4,
         measured=(1, 0, 2),
@@ -166,9 +164,10 @@ def test_accepted_instructions_give_the_expected_circuit():
     )
 
 
-def test_three_s_of_one_decomposition_fold_into_sd():
-    assert from_stim(stim.Circuit("C_XYZ 0")).gate_list() == [("Sd", [0]), ("H", [0])]
-    assert from_stim(stim.Circuit("S 0 1 0 0 0")).gate_list() == [("S", [1])]
+def test_a_decomposed_gate_is_folded_and_our_own_gates_stay_as_written():
+    assert from_stim(stim.Circuit("C_XYZ 0")).gate_list() == [("H", [0]), ("SqrtXd", [0])]
+    assert from_stim(stim.Circuit("S 0 1 0 0 0")).gate_list() == [("S", [0]), ("S", [1]), ("S", [0]), ("S", [0]),
+                                                                  ("S", [0])]
 
 
 REFUSED = [
@@ -180,18 +179,18 @@ REFUSED = [
     ("M 0\nR 0", r"^instruction 1 `R 0`: reset of qubit 0 after its first gate or measurement"),
     ("M 0 1 0", r"^instruction 0 `M 0 1 0`: second measurement of qubit 0"),
     ("M 0\nTICK\nM !0", r"^instruction 2 `M !0`: second measurement of qubit 0"),
-    ("MX 0", r"^instruction 0 `MX 0`: only Z measurements"),
-    ("MY 0", r"^instruction 0 `MY 0`: only Z measurements"),
-    ("MPP Z0*Z1", r"^instruction 0 `MPP Z0\*Z1`: only Z measurements"),
-    ("MXX 0 1", r"`MXX 0 1`: only Z measurements"),
-    ("MYY 0 1", r"`MYY 0 1`: only Z measurements"),
-    ("MZZ 0 1", r"`MZZ 0 1`: only Z measurements"),
-    ("MPAD 0", r"`MPAD 0`: only Z measurements"),
+    ("H 0\nMX 0\nH 0", r"^instruction 2 `H 0`: gate on qubit 0 after its measurement"),
+    ("M 0\nMY 0", r"^instruction 1 `MY 0`: second measurement of qubit 0"),
+    ("MPP Z0*Z1", r"^instruction 0 `MPP Z0\*Z1`: only single-qubit measurements `M`, `MX`, `MY`"),
+    ("MXX 0 1", r"`MXX 0 1`: only single-qubit measurements"),
+    ("MYY 0 1", r"`MYY 0 1`: only single-qubit measurements"),
+    ("MZZ 0 1", r"`MZZ 0 1`: only single-qubit measurements"),
+    ("MPAD 0", r"`MPAD 0`: only single-qubit measurements"),
     ("MR 0", r"^instruction 0 `MR 0`: measure-and-reset"),
     ("MRX 0", r"`MRX 0`: measure-and-reset"),
     ("MRY 0", r"`MRY 0`: measure-and-reset"),
-    ("RX 0", r"^instruction 0 `RX 0`: only Z resets"),
-    ("RY 0", r"`RY 0`: only Z resets"),
+    ("H 0\nRX 0", r"^instruction 1 `RX 0`: reset of qubit 0 after its first gate"),
+    ("MY 1\nRY 1", r"^instruction 1 `RY 1`: reset of qubit 1 after its first gate or measurement"),
     ("M 0\nCX rec[-1] 1", r"^instruction 1 `CX rec\[-1\] 1`: classically controlled"),
     ("CY sweep[0] 1", r"^instruction 0 `CY sweep\[0\] 1`: classically controlled"),
     ("M 0\nDETECTOR rec[-1]", r"^instruction 1 `DETECTOR rec\[-1\]`: the circuit already has checks"),

@@ -3,6 +3,11 @@
 checkpicker works on unitary Clifford circuits over seven gates, `CNOT`, `CZ`, `H`, `S`, `Sd`,
 `SqrtX` and `SqrtXd`, given in list form (a list of (gate name, qubits) pairs, two-qubit gates as
 [control, target]), and on the qubits measured in Z at the end.
+
+Sizes are bounded before anything in proportion to them is built: at most `MAX_QUBITS` qubits and
+`MAX_GATE_QUBITS` gate operands. The bounds sit far above what the engine can protect (its tableaux
+take the square of the qubit count in bits, its search time grows with the gates) and far below what
+would take the machine's memory to hold, so that an absurd size is a one-line `ValueError` at once.
 """
 
 from __future__ import annotations
@@ -26,6 +31,12 @@ STIM_GATE_NAMES = {
     "SqrtXd": "SQRT_X_DAG",
 }
 TWO_QUBIT_GATES = frozenset({"CNOT", "CZ"})
+
+#: The most qubits a circuit may have (2^20).
+MAX_QUBITS = 1 << 20
+#: The most gate operands a circuit may have, a two-qubit gate counting two; readers apply the same
+#: bound to the operands of the instructions they would unroll, before unrolling them.
+MAX_GATE_QUBITS = 10_000_000
 
 
 @dataclasses.dataclass(frozen=True)
@@ -51,7 +62,8 @@ class Circuit:
     ------
     ValueError
         For an unknown gate name, a wrong qubit count, a two-qubit gate on one qubit, a qubit
-        index out of range or a qubit measured twice; the message names the gate index or qubit.
+        index out of range or a qubit measured twice, the message naming the gate index or qubit;
+        and for more than `MAX_QUBITS` qubits or `MAX_GATE_QUBITS` gate operands.
     TypeError
         For a qubit index that is not an integer.
     """
@@ -65,6 +77,7 @@ class Circuit:
         nqubits = operator.index(self.nqubits)
         if nqubits < 0:
             raise ValueError(f"nqubits must not be negative, got {nqubits}")
+        check_qubit_count(nqubits)
         gates = normalized_gates(self.gates)
         for index, (name, qubits) in enumerate(gates):
             _check_below(qubits, nqubits, f"gate {index} ({name})")
@@ -92,6 +105,16 @@ def _qubit(value: object, where: str) -> int:
     return qubit
 
 
+def check_qubit_count(nqubits: int) -> None:
+    if nqubits > MAX_QUBITS:
+        raise ValueError(f"{nqubits} qubits are more than the {MAX_QUBITS} a circuit may have")
+
+
+def check_gate_qubit_count(count: int, what: str = "gate operands") -> None:
+    if count > MAX_GATE_QUBITS:
+        raise ValueError(f"more than the {MAX_GATE_QUBITS} {what} a circuit may have")
+
+
 def _check_below(qubits: Iterable[int], nqubits: int, where: str) -> None:
     for qubit in qubits:
         if qubit >= nqubits:
@@ -101,6 +124,7 @@ def _check_below(qubits: Iterable[int], nqubits: int, where: str) -> None:
 def normalized_gates(gates: Iterable[object]) -> tuple[tuple[str, tuple[int, ...]], ...]:
     """The gates as (name, tuple of qubits) pairs, checked for everything but the qubit count."""
     normalized: list[tuple[str, tuple[int, ...]]] = []
+    operands = 0
     for index, gate in enumerate(gates):
         name: object
         given: Iterable[object]
@@ -120,13 +144,21 @@ def normalized_gates(gates: Iterable[object]) -> tuple[tuple[str, tuple[int, ...
             raise ValueError(f"{where}: takes {arity} qubit{'s' * (arity > 1)}, got {list(qubits)}")
         if len(set(qubits)) < len(qubits):
             raise ValueError(f"{where}: both operands are qubit {qubits[0]}")
+        operands += arity
+        check_gate_qubit_count(operands)
         normalized.append((name, qubits))
     return tuple(normalized)
 
 
 def normalized_measured(measured: Iterable[object]) -> tuple[int, ...]:
-    qubits = tuple(_qubit(q, "measured") for q in measured)
-    for position, qubit in enumerate(qubits):
-        if qubit in qubits[:position]:
+    """The measured qubits as a tuple, each once; read one at a time, so that no more than
+    `MAX_QUBITS` of them are ever held."""
+    qubits: dict[int, None] = {}  # an ordered set
+    for value in measured:
+        qubit = _qubit(value, "measured")
+        if qubit in qubits:
             raise ValueError(f"measured: qubit {qubit} is measured twice")
-    return qubits
+        if qubit >= MAX_QUBITS:
+            raise ValueError(f"measured: qubit {qubit} is past the {MAX_QUBITS} qubits a circuit may have")
+        qubits[qubit] = None
+    return tuple(qubits)

@@ -14,13 +14,17 @@ import contextlib
 import dataclasses
 import functools
 import io
+import math
 import numbers
+import os
 import re
+import sys
 import warnings
-from collections.abc import Sequence
+from collections.abc import Iterator, Sequence
 from typing import TYPE_CHECKING, Any
 
-from checkpicker.circuits._circuit import Circuit, Gate, normalized_gates
+from checkpicker.circuits._circuit import MAX_QUBITS, Circuit, Gate, check_qubit_count, normalized_gates
+from checkpicker.circuits._words import folded
 
 if TYPE_CHECKING:
     import qiskit
@@ -46,6 +50,19 @@ _NEEDS_QASM3_IMPORT = "OpenQASM 3 texts need qiskit-qasm3-import besides Qiskit:
 _VERSION_LINE = re.compile(r"\A(?:\s+|//[^\n]*|/\*.*?\*/)*OPENQASM\s+(\d+)(?:\.\d+)?\s*;", re.DOTALL)
 # Where the readers put the line of an error: Qiskit ("<input>:4,0: ..." or "4,0: ..."),
 # the OpenQASM 3 parser ("L4:C0: ...") and ANTLR's report on stderr ("line 4:0 ...").
+#: Gate parameters within this many radians of a multiple of pi/2 are read as that multiple: writers
+#: print angles to a few digits (``rz(1.5708)``, or ``1.571`` at four significant digits, off by
+#: 2e-4), while the nearest angle anyone means as a rotation of its own, pi/4, is 0.785 away.
+ANGLE_TOLERANCE = 5e-4
+#: Gates on at most this many qubits are judged by their matrix (of 4^n entries) when their
+#: definition has parts that are not Clifford; larger ones are refused.
+MATRIX_QUBITS = 3
+# Register declarations sized by an integer literal, `qreg q[5];` in both versions and `qubit[5] q;` in
+# OpenQASM 3, whose literals may also be hexadecimal, octal or binary and hold underscores. Neither
+# Qiskit reader takes a size of another kind (a constant, an expression).
+_DECLARATION = re.compile(r"\bqreg\s+\w+\s*\[\s*([0-9]\w*)\s*\]|\bqubit\s*\[\s*([0-9]\w*)\s*\]")
+# Comments, which may hold anything, and strings, which may hold comment marks (`include "a//b";`).
+_COMMENT_OR_STRING = re.compile(r'//[^\n]*|/\*.*?\*/|"[^"\n]*"', re.DOTALL)
 _ERROR_LINE = (
     re.compile(r"\A(?:(?P<file>[^\n]*?):)?(?P<line>\d+),\d+: (?P<text>.*)", re.DOTALL),
     re.compile(r"\AL(?P<line>\d+):C\d+: (?P<text>.*)", re.DOTALL),
@@ -75,6 +92,13 @@ def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
     Clifford operation (rotations at multiples of pi/2 such as ``rz(pi/2)``, `Clifford` objects, ...)
     through Qiskit's synthesis of its Clifford tableau. A gate defined under the name of one of
     Qiskit's standard gates, with that gate's action, is read as that gate.
+
+    The angles of Qiskit's standard gates within `ANGLE_TOLERANCE` of a multiple of pi/2 are read as
+    that multiple (``rz(1.5708)`` is ``rz(pi/2)``). A gate whose definition has parts that are not
+    Clifford is judged as a whole: by `qiskit.quantum_info.Clifford`, and on at most `MATRIX_QUBITS`
+    qubits by its matrix (``gate tt a { t a; t a; }`` is ``s``). Within the gates one instruction
+    becomes, each run of one-qubit gates on a qubit is written as the shortest word of our one-qubit
+    gates (at most three, four for ``y``): ``rx(pi/2)`` is ``SqrtX``, ``rz(-pi/2)`` is ``Sd``.
 
     Also read: ``measure`` of a qubit after its last gate (the qubit joins `Circuit.measured`, in
     the order of the measurements; classical bits are not kept); ``reset`` of a qubit before its
@@ -122,9 +146,10 @@ def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
     qiskit = _import_qiskit()
     if not isinstance(circuit, qiskit.QuantumCircuit):
         raise TypeError(f"from_qiskit reads a qiskit.QuantumCircuit, got {type(circuit).__name__}")
+    check_qubit_count(circuit.num_qubits)
     gates: list[Gate] = []
     measured: dict[int, None] = {}  # an ordered set: the measured qubits in measurement order
-    gated = set()
+    gated: set[int] = set()
     for index, instruction in enumerate(circuit.data):
         operation = instruction.operation
         qubits = [circuit.find_bit(qubit).index for qubit in instruction.qubits]
@@ -148,13 +173,16 @@ def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
             except qiskit.exceptions.QiskitError:
                 reason = "not a Clifford gate" if isinstance(operation, qiskit.circuit.Gate) else "not a unitary gate"
                 raise _refusal(index, operation, qubits, reason) from None
+            read: list[Gate] = []
             for piece, positions in pieces:
                 operands = [qubits[position] for position in positions]
-                for qubit in operands:
+                read += [(name, [operands[i] for i in local]) for name, local in _translation(piece)]
+            for gate in folded(read):
+                for qubit in gate[1]:
                     if qubit in measured:
                         raise _refusal(index, operation, qubits, f"gate on qubit {qubit} after its measurement")
-                gated.update(operands)
-                gates += [(name, [operands[i] for i in local]) for name, local in _translation(piece)]
+                gated.update(gate[1])
+                gates.append(gate)
     return Circuit(gates, circuit.num_qubits, tuple(measured) or None)
 
 
@@ -197,6 +225,22 @@ def _standard_cliffords() -> dict[str, Any]:
     return gates
 
 
+@functools.cache
+def _standard_tableaux() -> dict[tuple[int, bytes], tuple[str, tuple[int, ...]]]:
+    """The standard Clifford gates by their tableau (a two-qubit gate in both orientations): each
+    tableau's gate and the operand positions it takes."""
+    import qiskit
+    from qiskit.quantum_info import Clifford
+
+    gates: dict[tuple[int, bytes], tuple[str, tuple[int, ...]]] = {}
+    for name, gate in _standard_cliffords().items():
+        for positions in [tuple(range(gate.num_qubits)), tuple(reversed(range(gate.num_qubits)))]:
+            applied = qiskit.QuantumCircuit(gate.num_qubits)
+            applied.append(gate, positions)
+            gates.setdefault((gate.num_qubits, Clifford(applied).tableau.tobytes()), (name, positions))
+    return gates
+
+
 @dataclasses.dataclass(frozen=True)
 class _Piece:
     """An operation the transpiler can translate on its own: a standard gate or a Clifford tableau.
@@ -212,27 +256,73 @@ class _Piece:
 def _clifford_pieces(operation: Any) -> list[tuple[_Piece, Sequence[int]]]:
     """The operation as pieces, each with its operand positions; nothing for an identity.
 
-    Raises `qiskit.exceptions.QiskitError` when a piece is not Clifford.
+    Raises `qiskit.exceptions.QiskitError` when the operation is not Clifford.
     """
-    from qiskit.quantum_info import Clifford
+    import qiskit
 
     name, operands = operation.name, range(operation.num_qubits)
     if name in _DROPPED:
         return []
     standard = _standard_gates().get(name)
     is_standard = standard is not None and isinstance(operation, standard.base_class)
+    if is_standard:
+        operation = _at_clifford_angles(operation)
     clifford = _standard_cliffords().get(name)
-    if clifford is not None and (is_standard or Clifford(operation) == Clifford(clifford)):
+    if clifford is not None and (is_standard or _whole_clifford(operation) == qiskit.quantum_info.Clifford(clifford)):
         return [(_Piece(name, clifford), operands)]
     definition = getattr(operation, "definition", None)
     if not is_standard and definition is not None:
-        pieces: list[tuple[_Piece, Sequence[int]]] = []
-        for inner in definition.data:
-            positions = [definition.find_bit(qubit).index for qubit in inner.qubits]
-            pieces += [(piece, [positions[i] for i in local]) for piece, local in _clifford_pieces(inner.operation)]
-        return pieces
-    clifford = Clifford(operation)
-    return [(_Piece((clifford.num_qubits, clifford.tableau.tobytes()), clifford), operands)]
+        with contextlib.suppress(qiskit.exceptions.QiskitError):  # a part is not Clifford; the whole may be
+            return _definition_pieces(definition)
+    clifford = _whole_clifford(operation)
+    key = (clifford.num_qubits, clifford.tableau.tobytes())
+    known = _standard_tableaux().get(key)
+    if known is not None:  # a standard gate in disguise (cz built of two cu1(pi/2)) is that gate
+        name, positions = known
+        return [(_Piece(name, _standard_cliffords()[name]), positions)]
+    return [(_Piece(key, clifford), operands)]
+
+
+def _definition_pieces(definition: qiskit.QuantumCircuit) -> list[tuple[_Piece, Sequence[int]]]:
+    pieces: list[tuple[_Piece, Sequence[int]]] = []
+    for inner in definition.data:
+        positions = [definition.find_bit(qubit).index for qubit in inner.qubits]
+        pieces += [(piece, [positions[i] for i in local]) for piece, local in _clifford_pieces(inner.operation)]
+    return pieces
+
+
+def _whole_clifford(operation: Any) -> Any:
+    """The operation's Clifford, by Qiskit's rules or, on few qubits, by its matrix.
+
+    Raises `qiskit.exceptions.QiskitError` when it is not Clifford (or not unitary).
+    """
+    from qiskit.exceptions import QiskitError
+    from qiskit.quantum_info import Clifford, Operator
+
+    try:
+        return Clifford(operation)
+    except QiskitError:
+        if operation.num_qubits > MATRIX_QUBITS:
+            raise
+    return Clifford.from_operator(Operator(operation))
+
+
+def _at_clifford_angles(gate: Any) -> Any:
+    """A standard gate with its angles near multiples of pi/2 made exact, built anew so its
+    definition follows (a copy would keep the definition of the old angles)."""
+    import qiskit
+
+    params = [_nearest_quarter_turn(float(p)) if isinstance(p, numbers.Real) else p for p in gate.params]
+    if params == gate.params:
+        return gate
+    controlled = {"ctrl_state": gate.ctrl_state} if isinstance(gate, qiskit.circuit.ControlledGate) else {}
+    return gate.base_class(*params, **controlled)
+
+
+def _nearest_quarter_turn(angle: float) -> float:
+    turns = round(angle / (math.pi / 2))
+    nearest = turns * (math.pi / 2)
+    return nearest if abs(angle - nearest) <= ANGLE_TOLERANCE else angle
 
 
 @functools.lru_cache(maxsize=4096)
@@ -312,9 +402,13 @@ def from_qasm(text: str) -> Circuit:
     The version line (``OPENQASM 2.0;`` or ``OPENQASM 3.0;``) chooses the reader:
     `qiskit.qasm2.loads` with Qiskit's legacy ``qelib1.inc`` gates (`qiskit.qasm2.LEGACY_CUSTOM_INSTRUCTIONS`,
     which adds ``sx``, ``sxdg``, ``swap``, ``rzz``, ... as Qiskit writes them), includes found from
-    the current directory; or `qiskit.qasm3.loads`, which needs the package qiskit-qasm3-import.
-    The circuit read is then read by `from_qiskit`: qubits are numbered in the order of their
-    declarations.
+    the current directory; or for OpenQASM 3 Qiskit's native reader (`qiskit.qasm3.loads_experimental`,
+    where Qiskit has it), and `qiskit.qasm3.loads`, which needs the package qiskit-qasm3-import, for
+    the programs the native reader does not take (gate definitions, among others). The circuit read
+    is then read by `from_qiskit`: qubits are numbered in the order of their declarations.
+
+    Registers sized by integer literals are counted before a reader sees the program: more than
+    `MAX_QUBITS` qubits are refused without being allocated.
 
     Parameters
     ----------
@@ -329,8 +423,8 @@ def from_qasm(text: str) -> Circuit:
     ------
     ValueError
         For a program without a version line or of another version, for a program the reader
-        refuses, with the line of the error ("OpenQASM 2 line 4: ..."), and for what `from_qiskit`
-        refuses.
+        refuses, with the line of the error ("OpenQASM 2 line 4: ...") where it tells it, for
+        registers of more than `MAX_QUBITS` qubits, and for what `from_qiskit` refuses.
     ImportError
         If Qiskit, or for OpenQASM 3 qiskit-qasm3-import, is not installed.
 
@@ -354,27 +448,102 @@ def from_qasm(text: str) -> Circuit:
     if match is None:
         raise ValueError("an OpenQASM program starts with its version line, `OPENQASM 2.0;` or `OPENQASM 3.0;`")
     version = int(match[1])
-    if version == 2:
-        try:
-            read = qiskit.qasm2.loads(text, custom_instructions=qiskit.qasm2.LEGACY_CUSTOM_INSTRUCTIONS)
-        except qiskit.qasm2.QASM2ParseError as error:
-            raise _reader_error(2, error.message) from None
-    elif version == 3:
-        try:
-            import openqasm3.parser  # the parser under qiskit-qasm3-import, whose errors pass through
-            import qiskit_qasm3_import  # noqa: F401 - what qiskit.qasm3.loads needs
-        except ImportError as error:
-            raise ImportError(_NEEDS_QASM3_IMPORT) from error
-        reports = io.StringIO()
-        try:
-            with contextlib.redirect_stderr(reports):  # where ANTLR reports syntax errors
-                read = qiskit.qasm3.loads(text)
-        except (qiskit.qasm3.QASM3Error, openqasm3.parser.QASM3ParsingError) as error:
-            first_report = reports.getvalue().strip().partition("\n")[0]
-            raise _reader_error(3, first_report or getattr(error, "message", None) or str(error)) from None
-    else:
+    if version not in (2, 3):
         raise ValueError(f"OpenQASM {version} is not read; only OpenQASM 2 and 3 are")
-    return from_qiskit(read)
+    _check_declared_qubits(text, version)
+    return from_qiskit(_read_qasm2(qiskit, text) if version == 2 else _read_qasm3(qiskit, text))
+
+
+def _check_declared_qubits(text: str, version: int) -> None:
+    """Refuses a program whose registers declare more than `MAX_QUBITS` qubits, before a reader
+    allocates them."""
+    code = _COMMENT_OR_STRING.sub(lambda found: "\n" * found[0].count("\n") if found[0][0] == "/" else '""', text)
+    total = 0
+    for declaration in _DECLARATION.finditer(code):
+        total += _literal_value(declaration[1] or declaration[2])
+        if total > MAX_QUBITS:
+            line = code.count("\n", 0, declaration.start()) + 1
+            raise ValueError(f"OpenQASM {version} line {line}: the registers declared up to here hold more than the "
+                             f"{MAX_QUBITS} qubits a circuit may have")
+
+
+def _literal_value(literal: str) -> int:
+    """An integer literal's value; any number past `MAX_QUBITS` for one of over 20 digits (too long
+    for `int` to take in some cases, and past any bound)."""
+    digits = literal.replace("_", "")
+    if len(digits) > 20:
+        return MAX_QUBITS + 1
+    try:
+        return int(digits, 0 if digits[1:2].isalpha() else 10)
+    except ValueError:  # not a literal of the grammar: the reader will say so
+        return 0
+
+
+def _is_native_panic(error: BaseException) -> bool:
+    """Whether the error is a panic of a reader written in Rust (pyo3's PanicException, which derives
+    from BaseException and is exported by no module)."""
+    kind = type(error)
+    return kind.__name__ == "PanicException" and kind.__module__ == "pyo3_runtime"
+
+
+def _read_qasm2(qiskit: Any, text: str) -> qiskit.QuantumCircuit:
+    try:
+        return qiskit.qasm2.loads(text, custom_instructions=qiskit.qasm2.LEGACY_CUSTOM_INSTRUCTIONS)
+    except qiskit.qasm2.QASM2ParseError as error:
+        raise _reader_error(2, error.message) from None
+    except BaseException as error:
+        if not _is_native_panic(error):
+            raise
+        raise ValueError(f"OpenQASM 2: the reader failed on this program: {' '.join(str(error).split())}") from None
+
+
+def _read_qasm3(qiskit: Any, text: str) -> qiskit.QuantumCircuit:
+    """The program read by Qiskit's native reader where it has one and takes the program; else by the
+    reader of qiskit-qasm3-import, which knows more of the language and locates its errors."""
+    native_refusal = ""
+    native = getattr(qiskit.qasm3, "loads_experimental", None)
+    if native is not None:
+        try:
+            with warnings.catch_warnings(), _native_stderr_silenced():
+                warnings.simplefilter("ignore")  # its warning that it is experimental
+                return native(text)
+        except qiskit.qasm3.QASM3ImporterError as error:
+            native_refusal = f"; Qiskit's native reader: {' '.join(str(error).split())}"
+        except MemoryError:  # the other reader would abort the process on the same program
+            raise ValueError("OpenQASM 3: the program declares more qubits than the memory holds") from None
+        except BaseException as error:  # a panic on a feature it lacks, say
+            if not _is_native_panic(error):
+                raise
+            native_refusal = f"; Qiskit's native reader: {' '.join(str(error).split())}"
+    try:
+        import openqasm3.parser  # the parser under qiskit-qasm3-import, whose errors pass through
+        import qiskit_qasm3_import  # noqa: F401 - what qiskit.qasm3.loads needs
+    except ImportError as error:
+        raise ImportError(_NEEDS_QASM3_IMPORT) from error
+    reports = io.StringIO()
+    try:
+        with contextlib.redirect_stderr(reports):  # where ANTLR reports syntax errors
+            return qiskit.qasm3.loads(text)
+    except (qiskit.qasm3.QASM3Error, openqasm3.parser.QASM3ParsingError) as error:
+        first_report = reports.getvalue().strip().partition("\n")[0]
+        raise _reader_error(3, first_report or getattr(error, "message", None) or str(error)) from None
+    except (IndexError, OverflowError) as error:  # what it lets through for a qubit out of range, say
+        raise ValueError(f"OpenQASM 3: {' '.join(str(error).split())}{native_refusal}") from None
+
+
+@contextlib.contextmanager
+def _native_stderr_silenced() -> Iterator[None]:
+    """Standard error closed at the file descriptor, where a native reader prints the errors it then
+    raises without their text; Python's own stream is flushed first."""
+    sys.stderr.flush()
+    saved = os.dup(2)
+    try:
+        with open(os.devnull, "w") as devnull:
+            os.dup2(devnull.fileno(), 2)
+        yield
+    finally:
+        os.dup2(saved, 2)
+        os.close(saved)
 
 
 def _reader_error(version: int, message: str) -> ValueError:

@@ -8,39 +8,93 @@ from __future__ import annotations
 
 import collections
 import dataclasses
+import functools
 import warnings
-from collections.abc import Iterable, Sequence
+from collections.abc import Iterable, Iterator, Sequence
 
 import stim
 
-from checkpicker.circuits._circuit import STIM_GATE_NAMES, Circuit, Gate, normalized_gates, normalized_measured
+from checkpicker.circuits._circuit import (
+    MAX_GATE_QUBITS,
+    STIM_GATE_NAMES,
+    Circuit,
+    Gate,
+    check_gate_qubit_count,
+    check_qubit_count,
+    normalized_gates,
+    normalized_measured,
+)
+from checkpicker.circuits._words import folded
 
 _OUR_NAME = {stim_name: name for name, stim_name in STIM_GATE_NAMES.items()}
 # Instructions that carry no gate, measurement or noise: layout and timing only.
 _ANNOTATIONS = frozenset({"TICK", "QUBIT_COORDS", "SHIFT_COORDS"})
+# The gates that turn |0> into the state each reset prepares (|0>, |+>, |+i>).
+_RESET_BASES = {"R": (), "RX": ("H",), "RY": ("H", "S")}
+# The gates after which a Z measurement reads what each measurement reads (Z, X, Y).
+_MEASUREMENT_BASES = {"M": (), "MX": ("H",), "MY": ("Sd", "H")}
+
+
+def check_unrolled_size(circuit: stim.Circuit) -> None:
+    """Refuses a circuit of more than `MAX_QUBITS` qubits, or whose instructions, with `REPEAT` blocks
+    unrolled, have more than `MAX_GATE_QUBITS` targets (an instruction without targets counting
+    one), before anything is unrolled."""
+    check_qubit_count(circuit.num_qubits)
+    check_gate_qubit_count(_unrolled_size(circuit), "instruction targets, REPEAT blocks unrolled,")
+
+
+def _unrolled_size(circuit: stim.Circuit) -> int:
+    """The targets of the unrolled circuit, or any number past `MAX_GATE_QUBITS` once it is known
+    to be past it."""
+    size = 0
+    for index in range(len(circuit)):
+        item = circuit[index]
+        if isinstance(item, stim.CircuitRepeatBlock):
+            size += item.repeat_count * _unrolled_size(item.body_copy())
+        else:
+            size += max(1, len(item.targets_copy()))
+        if size > MAX_GATE_QUBITS:
+            break
+    return size
 
 
 def flat_instructions(circuit: stim.Circuit) -> list[stim.CircuitInstruction]:
-    """The circuit's instructions with `REPEAT` blocks unrolled."""
+    """The circuit's instructions with `REPEAT` blocks unrolled, once its size is known to be bounded."""
+    check_unrolled_size(circuit)
     flat = circuit.flattened()
     return [flat[index] for index in range(len(flat))]  # type: ignore[misc]  # no blocks once flattened
 
 
+def _unrolled(circuit: stim.Circuit) -> Iterator[stim.CircuitInstruction]:
+    """The circuit's instructions with `REPEAT` blocks unrolled, one at a time."""
+    for index in range(len(circuit)):
+        item = circuit[index]
+        if isinstance(item, stim.CircuitRepeatBlock):
+            body = item.body_copy()
+            for _ in range(item.repeat_count):
+                yield from _unrolled(body)
+        else:
+            yield item
+
+
 def from_stim(circuit: stim.Circuit) -> Circuit:
-    """Read a unitary Clifford circuit, with final Z measurements, out of a stim circuit.
+    """Read a unitary Clifford circuit, with final measurements, out of a stim circuit.
 
     ``CX`` (alias ``CNOT``, ``ZCX``), ``CZ``, ``H``, ``S``, ``S_DAG``, ``SQRT_X`` and
-    ``SQRT_X_DAG`` become ``CNOT``, ``CZ``, ``H``, ``S``, ``Sd``, ``SqrtX`` and ``SqrtXd``; every
-    other unitary gate of stim (``SWAP``, ``ISWAP``, ``C_XYZ``, ``SPP``, ...) is replaced by
-    stim's decomposition of it (`stim.Circuit.decomposed`) into ``H``, ``S`` and ``CX``, with
-    runs of ``S`` on one qubit inside one decomposed instruction folded (three ``S`` become
-    ``Sd``); ``I`` and the like leave nothing.
+    ``SQRT_X_DAG`` become ``CNOT``, ``CZ``, ``H``, ``S``, ``Sd``, ``SqrtX`` and ``SqrtXd``, one
+    gate per target as written; every other unitary gate of stim (``SWAP``, ``ISWAP``, ``C_XYZ``,
+    ``SPP``, ...) is replaced, target group by target group, by stim's decomposition of it
+    (`stim.Circuit.decomposed`), with each run of one-qubit gates on a qubit within one target
+    group written as the shortest word of our one-qubit gates (at most three gates, four for ``Y``);
+    ``I`` and the like leave nothing.
 
-    Also read: ``R`` on a qubit before its first gate (dropped: qubits start in ``|0>``); ``M``
-    on a qubit after its last gate (the qubit joins `Circuit.measured`; an inverted target ``!q``
-    only flips the recorded bit, which is not kept); ``QUBIT_COORDS`` (kept in `Circuit.coords`,
-    shifted by any ``SHIFT_COORDS``); ``TICK`` and ``SHIFT_COORDS`` (dropped). ``REPEAT`` blocks
-    are unrolled.
+    Also read: a reset ``R``, ``RX`` or ``RY`` on a qubit before its first gate (qubits start in
+    ``|0>``: ``R`` is dropped, ``RX`` becomes ``H`` and ``RY`` becomes ``H``, ``S``); a measurement
+    ``M``, ``MX`` or ``MY`` on a qubit after its last gate (the qubit joins `Circuit.measured`, measured
+    in Z after ``H`` for ``MX`` and after ``Sd``, ``H`` for ``MY``; an inverted target ``!q`` only
+    flips the recorded bit, which is not kept); ``QUBIT_COORDS`` (kept in `Circuit.coords`, shifted
+    by any ``SHIFT_COORDS``); ``TICK`` and ``SHIFT_COORDS`` (dropped). ``REPEAT`` blocks are
+    unrolled, once the size they unroll to is known to be within `MAX_GATE_QUBITS` targets.
 
     Noise is dropped: noise channels (``DEPOLARIZE1``, ``X_ERROR``, ``E``, ``PAULI_CHANNEL_2``,
     heralded channels and their herald bits, ...) and the flip probability of ``M(p)``, with one
@@ -61,56 +115,65 @@ def from_stim(circuit: stim.Circuit) -> Circuit:
     Raises
     ------
     ValueError
-        For anything else, naming the instruction's index in the unrolled circuit and its text:
-        a gate on a measured qubit, a reset after a qubit's first gate or its measurement, a
-        second measurement of a qubit, other measurements and resets (``MX``, ``MPP``, ``MR``,
-        ``RX``, ``MPAD``, ...), classically controlled gates (``CX rec[-1] 0``, sweep bits),
+        For a circuit of more than `MAX_QUBITS` qubits or more than `MAX_GATE_QUBITS` targets
+        unrolled; and for anything else, naming the instruction's index in the unrolled circuit
+        and its text: a gate on a measured qubit, a reset after a qubit's first gate or its
+        measurement, a second measurement of a qubit, other measurements (``MPP``, ``MR``,
+        ``MXX``, ``MPAD``, ...), classically controlled gates (``CX rec[-1] 0``, sweep bits),
         ``DETECTOR`` and ``OBSERVABLE_INCLUDE`` (such a circuit already has its checks).
 
     Examples
     --------
     >>> circuit = from_stim(stim.Circuit('''
-    ...     R 0 1
-    ...     H 0
+    ...     RX 0
+    ...     R 1
     ...     CNOT 0 1
     ...     S_DAG 1
     ...     TICK
-    ...     M 1 0
+    ...     M 1
+    ...     MX 0
     ... '''))
     >>> circuit.gate_list()
-    [('H', [0]), ('CNOT', [0, 1]), ('Sd', [1])]
+    [('H', [0]), ('CNOT', [0, 1]), ('Sd', [1]), ('H', [0])]
     >>> circuit.measured
     (1, 0)
     >>> from_stim(stim.Circuit("SWAP 0 1")).gate_list()
     [('CNOT', [0, 1]), ('CNOT', [1, 0]), ('CNOT', [0, 1])]
     """
-    gates = []
+    check_unrolled_size(circuit)
+    gates: list[Gate] = []
     measured: dict[int, None] = {}  # an ordered set: the measured qubits in measurement order
     gated: set[int] = set()
     dropped_noise: collections.Counter[str] = collections.Counter()
     noisy_measurements = 0
-    for position, instruction in enumerate(flat_instructions(circuit)):
+
+    def add(position: int, instruction: stim.CircuitInstruction, read: list[Gate]) -> None:
+        for gate in read:
+            for qubit in gate[1]:
+                if qubit in measured:
+                    raise _refusal(position, instruction, f"gate on qubit {qubit} after its measurement")
+            gated.update(gate[1])
+            gates.append(gate)
+
+    for position, instruction in enumerate(_unrolled(circuit)):
         name = instruction.name
         data = stim.gate_data(name)
         qubits = [target.value for target in instruction.targets_copy()]
         if data.is_unitary:
-            for gate in _our_gates(position, instruction):
-                for qubit in gate[1]:
-                    if qubit in measured:
-                        raise _refusal(position, instruction, f"gate on qubit {qubit} after its measurement")
-                gated.update(gate[1])
-                gates.append(gate)
-        elif name == "R":
+            add(position, instruction, _our_gates(position, instruction))
+        elif name in _RESET_BASES:
             for qubit in qubits:
                 if qubit in gated or qubit in measured:
                     reason = f"reset of qubit {qubit} after its first gate or measurement; only earlier resets are read"
                     raise _refusal(position, instruction, reason)
-        elif name == "M":
+                add(position, instruction, [(gate, (qubit,)) for gate in _RESET_BASES[name]])
+        elif name in _MEASUREMENT_BASES:
             if any(instruction.gate_args_copy()):
                 noisy_measurements += len(qubits)
             for qubit in qubits:
                 if qubit in measured:
                     raise _refusal(position, instruction, f"second measurement of qubit {qubit}")
+                add(position, instruction, [(gate, (qubit,)) for gate in _MEASUREMENT_BASES[name]])
                 measured[qubit] = None
         elif data.is_noisy_gate and (not data.produces_measurements or name.startswith("HERALDED_")):
             dropped_noise[name] += 1
@@ -134,42 +197,63 @@ def _reason_refused(name: str, data: stim.GateData) -> str:
     if name in ("DETECTOR", "OBSERVABLE_INCLUDE"):
         return "the circuit already has checks (detectors or observables); give the circuit without them"
     if data.produces_measurements and data.is_reset:
-        return "measure-and-reset is not read; only Z measurements `M` after a qubit's last gate are"
+        return "measure-and-reset is not read; only measurements `M`, `MX`, `MY` after a qubit's last gate are"
     if data.produces_measurements:
-        return "only Z measurements `M` of single qubits after their last gate are read"
-    if data.is_reset:
-        return "only Z resets `R` before a qubit's first gate are read"
-    return "not a unitary Clifford gate, a Z reset or measurement, noise or an annotation"
+        return "only single-qubit measurements `M`, `MX`, `MY` after a qubit's last gate are read"
+    return "not a unitary Clifford gate, a reset or measurement of one qubit, noise or an annotation"
 
 
-def _our_gates(position: int, instruction: stim.CircuitInstruction) -> list[tuple[str, tuple[int, ...]]]:
-    """The instruction as our gates: directly for our seven, else through stim's decomposition."""
-    for target in instruction.targets_copy():
+def _our_gates(position: int, instruction: stim.CircuitInstruction) -> list[Gate]:
+    """The instruction as our gates: one per target for our seven, else stim's decomposition of each
+    target group, its one-qubit runs folded."""
+    targets = instruction.targets_copy()
+    for target in targets:
         if target.is_measurement_record_target or target.is_sweep_bit_target:
             raise _refusal(position, instruction, "classically controlled gates (feedback, sweep bits) are not read")
-    if instruction.name in _OUR_NAME:
-        pieces = [instruction]
-    else:
-        single = stim.Circuit()
-        single.append(instruction)
-        pieces = flat_instructions(single.decomposed())
-    gates: list[tuple[str, tuple[int, ...]]] = []
-    for piece in pieces:
+    groups = instruction.target_groups()
+    name = _OUR_NAME.get(instruction.name)
+    if name is not None:
+        return [(name, tuple(target.value for target in group)) for group in groups]
+    gates: list[Gate] = []
+    for group in groups:
+        qubits = list(dict.fromkeys(target.value for target in group))
+        local = _local_instruction(instruction.name, group, qubits, instruction.gate_args_copy())
+        try:
+            decomposed = _decomposed(str(local))
+        except ValueError as error:
+            raise _refusal(position, instruction, str(error)) from None
+        gates += [(gate, tuple(qubits[i] for i in operands)) for gate, operands in decomposed]
+    return gates
+
+
+def _local_instruction(name: str, group: list[stim.GateTarget], qubits: list[int],
+                       args: list[float]) -> stim.CircuitInstruction:
+    """One target group of an instruction on the qubits 0, 1, ... in order of appearance, so equal
+    groups on other qubits share one decomposition."""
+    local = {qubit: index for index, qubit in enumerate(qubits)}
+    targets: list[stim.GateTarget] = []
+    for target in group:
+        if target.pauli_type != "I":
+            if targets:  # the terms of a Pauli product are joined by combiners
+                targets.append(stim.target_combiner())
+            inverted = target.is_inverted_result_target
+            targets.append(stim.target_pauli(local[target.value], target.pauli_type, invert=inverted))
+        else:
+            targets.append(stim.GateTarget(local[target.value]))
+    return stim.CircuitInstruction(name, targets, args)
+
+
+@functools.lru_cache(maxsize=4096)
+def _decomposed(local: str) -> tuple[tuple[str, tuple[int, ...]], ...]:
+    """A one-group instruction on local qubits as our gates, through stim's decomposition, its
+    one-qubit runs folded into shortest words."""
+    gates: list[Gate] = []
+    for piece in flat_instructions(stim.Circuit(local).decomposed()):
         name = _OUR_NAME.get(piece.name)
         if name is None:
-            raise _refusal(position, instruction, f"stim decomposes it into `{piece}`, which has no counterpart here")
-        groups = [tuple(target.value for target in group) for group in piece.target_groups()]
-        gates += _folded_s(groups) if name == "S" else [(name, qubits) for qubits in groups]
-    return gates
-
-
-def _folded_s(groups: list[tuple[int, ...]]) -> list[tuple[str, tuple[int, ...]]]:
-    """The S gates of one instruction, k on a qubit folded modulo 4 (S S S = Sd); they commute."""
-    turns = collections.Counter(qubit for (qubit,) in groups)
-    gates: list[tuple[str, tuple[int, ...]]] = []
-    for qubit, count in turns.items():
-        gates += [("Sd", (qubit,))] if count % 4 == 3 else [("S", (qubit,))] * (count % 4)
-    return gates
+            raise ValueError(f"stim decomposes it into `{piece}`, which has no counterpart here")
+        gates += [(name, tuple(target.value for target in group)) for group in piece.target_groups()]
+    return tuple(folded(gates))
 
 
 def _noise_warning(dropped_noise: collections.Counter[str], noisy_measurements: int) -> str:
