@@ -137,6 +137,7 @@ def test_failed_tasks_end_the_command_with_a_pointer_to_their_errors(capsys, tmp
 def test_bad_command_lines(capsys, tmp_path):
     (tmp_path / "empty").mkdir()
     (tmp_path / "not_stats.csv").write_text("a,b\n1,2\n")
+    (tmp_path / "blank.csv").write_text("")
     cases = [
         (["sweep", "--circuits", "x", "--noise", NOISE, "--checks", "1,1", "--shots", "5", "--out", "o.csv"], 2,
          "a count is listed twice"),
@@ -144,7 +145,9 @@ def test_bad_command_lines(capsys, tmp_path):
          "expected a whole number >= 0"),
         (["sweep", "--circuits", str(tmp_path / "empty"), "--noise", NOISE, "--checks", "1", "--shots", "5",
           "--out", str(tmp_path / "o.csv")], 1, "no circuit files in"),
-        (["plot", str(tmp_path / "not_stats.csv"), "--out", str(tmp_path / "f.png")], 1, "checkpicker: error: "),
+        (["plot", str(tmp_path / "not_stats.csv"), "--out", str(tmp_path / "f.png")], 1, "not a sinter CSV file"),
+        (["plot", str(tmp_path / "blank.csv"), "--out", str(tmp_path / "f.png")], 1,
+         "blank.csv: not a sinter CSV file (it has no header line)"),
     ]
     for argv, expected_status, pattern in cases:
         status, _, errors = run(capsys, *argv)

@@ -13,6 +13,7 @@ from matplotlib.backends.backend_agg import FigureCanvasAgg
 from matplotlib.figure import Figure
 from matplotlib.ticker import MaxNLocator
 
+from checkpicker._errors import one_line
 from checkpicker.sweeps._tasks import CHECKS_FOUND_COUNT, DECODER
 
 # Above this many curves a legend hides the plot.
@@ -31,7 +32,7 @@ def plot_stats(paths: Sequence[str | os.PathLike[str]], out: str | os.PathLike[s
 
 def stats_figure(paths: Sequence[str | os.PathLike[str]]) -> Figure:
     """The figure `plot_stats` writes: the logical error rate's axes, then the post-selection rate's."""
-    stats = [stat for stat in sinter.read_stats_from_csv_files(*paths)
+    stats = [stat for path in paths for stat in _read_stats(path)
              if stat.decoder == DECODER and checks_of(stat) is not None]
     if not stats:
         raise ValueError(f"no sweep rows with a number of checks in {', '.join(map(str, paths))}")
@@ -62,6 +63,16 @@ def stats_figure(paths: Sequence[str | os.PathLike[str]]) -> Figure:
     if len({group(stat) for stat in stats}) <= _MAX_LEGEND_ENTRIES:
         errors_axes.legend(fontsize="small")
     return figure
+
+
+def _read_stats(path: str | os.PathLike[str]) -> list[Any]:
+    """The rows of one file; ValueError naming it when sinter cannot read it (an empty file, say)."""
+    try:
+        return list(sinter.read_stats_from_csv_files(path))
+    except TypeError:  # sinter's reader on a file without a header line
+        raise ValueError(f"{path}: not a sinter CSV file (it has no header line)") from None
+    except (ValueError, KeyError) as error:
+        raise ValueError(f"{path}: not a sinter CSV file ({one_line(error)})") from None
 
 
 def checks_of(stat: Any) -> float | None:
