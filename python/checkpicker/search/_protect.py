@@ -63,8 +63,8 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
         twice its standard error and remove more than `shot_price` times the logical errors that
         discarding as many shots at random would remove (see `checkpicker.search._strategies.worth`), both
         measured by the engine's sampler (200,000 shots). A number: insert that many checks (at most).
-        Either way no more than three checks per wire of a data qubit are searched for (past that no
-        check is independent of the others), the search then saying so in `Protection.stop_reason`.
+        Either way at most three checks per wire of a data qubit are searched for (as many as the
+        (wire, letter) labels that checks combine), the search then saying so in `stop_reason`.
     ancillas : sequence of int, optional
         The qubits of the checks, in order, none used by the circuit. By default fresh qubits after
         the data qubits.
