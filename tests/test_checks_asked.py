@@ -64,7 +64,7 @@ def test_a_search_that_would_not_stop_stops_at_three_letters_per_data_wire(circu
     wires = sum(len(engine.get_wires(q)) for q in range(data.nqubits))
     protection = checkpicker.protect(parsed, NOISE, checks=1000, strategy=always_commit, seed=2)
     assert len(protection.checks) == 3 * wires
-    assert protection.stop_reason == (f"the circuit holds at most {3 * wires} independent checks "
-                                      f"(three letters on each of its {wires} data wires)")
+    assert protection.stop_reason == (f"{3 * wires} checks are the most searched for on this circuit: "
+                                      f"three letters on each of its {wires} data wires")
     # Asked for no more than that, the same search runs to the end it was asked for.
     assert checkpicker.protect(parsed, NOISE, checks=3 * wires, strategy=always_commit, seed=2).stop_reason is None

@@ -314,8 +314,8 @@ def _plan(circuit: Circuit, checks: int, ancillas: Sequence[int] | None, measure
     # Checks past what the circuit can hold would only plan ancillas (a billion of them, asked for)
     # that no round reaches.
     usable = min(checks, most_checks(circuit, len(data_qubits)))
-    limit = None if usable == checks else (f"the circuit holds at most {usable} independent checks "
-                                           f"(three letters on each of its {usable // 3} data wires)")
+    limit = None if usable == checks else (f"{usable} checks are the most searched for on this circuit: "
+                                           f"three letters on each of its {usable // 3} data wires")
     if ancillas is None:
         ancillas = tuple(range(circuit.nqubits, circuit.nqubits + usable))
     else:
