@@ -86,8 +86,8 @@ template <class T>
 std::vector<T> sequence_from_python(PyObject *object) {
     require_sequence(object);
     const uint64_t length = reported_length(object).value_or(0);
-    // Refused before the first item: item by item, a range of 2^62 would convert for minutes before
-    // memory ran out.
+    // A length that no machine could hold, as the object reports it, is refused before the first
+    // item: item by item, a range of 2^62 would convert for minutes before memory ran out.
     require_holdable_length(length, std::is_same_v<T, bool> ? 0 : sizeof(T));
     std::vector<T> items;
     // Only a hint, which may lie: a reservation no larger than a modest list's.
