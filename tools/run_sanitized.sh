@@ -2,7 +2,7 @@
 # Builds the sanitizer variant (AddressSanitizer and UndefinedBehaviorSanitizer; with clang also the
 # unsigned overflow checks, which GCC does not offer) and runs under it the C++ unit tests, the
 # Python tests and the API fuzz with huge qubit counts (FUZZ_CALLS calls, 100 000 by default).
-# Extra arguments go to pytest.
+# CXX=g++ or CXX=clang++ picks the compiler. Extra arguments go to pytest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,14 +11,27 @@ python=$(python3 -c 'import sys; print(sys.executable)')
 "$python" -m pip install --quiet $("$python" -c \
     'import tomllib; print(" ".join(tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["test"]))')
 
-if command -v clang++ >/dev/null; then
-    compiler=clang++
-    runtime=$(clang++ -print-file-name=libclang_rt.asan-x86_64.so)
+# CXX picks the compiler; otherwise clang++ where installed, else g++.
+compiler=${CXX:-$(command -v clang++ || echo g++)}
+if "$compiler" --version | grep -q clang; then
+    asan=libclang_rt.asan-x86_64.so
 else
-    echo "NOTE: clang++ not found (Debian: clang); GCC builds without -fsanitize=unsigned-integer-overflow"
-    compiler=g++
-    runtime=$(g++ -print-file-name=libasan.so)
+    echo "NOTE: GCC builds without -fsanitize=unsigned-integer-overflow (clang++ offers it; Debian: clang)"
+    asan=libasan.so
 fi
+# The sanitizer runtime goes first. The C++ runtime follows it: Python does not load libstdc++, and the
+# runtime's interceptor of __cxa_throw looks for the real one only as it starts (GCC's aborts on the first
+# throw, "real___cxa_throw" CHECK failed, unless libstdc++ is already loaded).
+runtime=""
+for library in "$asan" libstdc++.so; do
+    path=$("$compiler" -print-file-name="$library")
+    # A compiler that does not find a library prints its bare name back.
+    if [ "$path" = "$library" ] || [ ! -e "$path" ]; then
+        echo "ERROR: $compiler does not find $library" >&2
+        exit 1
+    fi
+    runtime="$runtime${runtime:+ }$(realpath "$path")"
+done
 
 build=build/sanitized
 CXX=$compiler cmake -S . -B "$build" -G Ninja -DCHECKPICKER_TESTS=ON -DCHECKPICKER_SANITIZE=ON \

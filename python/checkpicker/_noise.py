@@ -62,8 +62,8 @@ class Noise:
     def __post_init__(self) -> None:
         _check_probability("depolarizing", self.depolarizing, 1.0)
         _check_probability("readout", self.readout, 0.5)
-        if self.idling is not None and not (_is_real(self.idling) and self.idling > 0 and not math.isnan(self.idling)):
-            raise ValueError(f"idling must be a decay time above 0 (or None), got {self.idling!r}")
+        if self.idling is not None:
+            _check_decay_time(self.idling)
         if self.gate_wise is not None:
             object.__setattr__(self, "gate_wise", _gate_wise_channels(self.gate_wise))
         if self.layered is not None:
@@ -137,27 +137,55 @@ def noise_models(noise: NoiseLike) -> list[NoiseModel]:
     raise TypeError(f"noise must be a checkpicker.Noise or a list of NoiseModel, got {type(noise).__name__}")
 
 
-def _is_real(value: object) -> bool:
-    return isinstance(value, (int, float)) and not isinstance(value, bool)
+# The engine numbers qubits with 64 bits.
+_QUBIT_LIMIT = 2**64
+
+
+def _as_float(value: object) -> float | None:
+    """An int or float as a float; None for anything else and for an int no float holds (10**400)."""
+    if not isinstance(value, (int, float)) or isinstance(value, bool):
+        return None
+    try:
+        return float(value)
+    except OverflowError:
+        return None
+
+
+def _shown(value: object) -> str:
+    """The value's repr for a message, or its type where Python refuses to print it (an int of more
+    than 4300 digits)."""
+    try:
+        return repr(value)
+    except ValueError:
+        return f"<{type(value).__name__} too long to print>"
 
 
 def _check_probability(name: str, value: object, bound: float) -> None:
-    if not (_is_real(value) and 0 <= value < bound):  # type: ignore[operator]
-        raise ValueError(f"{name} must be a probability in [0, {bound:g}), got {value!r}")
+    number = _as_float(value)
+    if number is None or not 0 <= number < bound:
+        raise ValueError(f"{name} must be a probability in [0, {bound:g}), got {_shown(value)}")
+
+
+def _check_decay_time(value: object) -> None:
+    number = _as_float(value)
+    if number is None or not number > 0:  # NaN is not above 0
+        raise ValueError(f"idling must be a decay time above 0 (or None), got {_shown(value)}")
 
 
 def _check_rate(where: str, rate: object) -> float:
-    if not (_is_real(rate) and 0 <= rate < math.inf):  # type: ignore[operator]
-        raise ValueError(f"{where}: a rate must be a finite number >= 0, got {rate!r}")
-    return float(rate)  # type: ignore[arg-type]
+    number = _as_float(rate)
+    if number is None or not 0 <= number < math.inf:
+        raise ValueError(f"{where}: a rate must be a finite number >= 0, got {_shown(rate)}")
+    return number
 
 
 def _qubit_pair(where: str, pair: object) -> tuple[int, int]:
     if not (isinstance(pair, tuple) and len(pair) == 2 and all(isinstance(q, int) and not isinstance(q, bool)
-                                                                 and q >= 0 for q in pair)):
-        raise ValueError(f"{where}: a qubit pair must be a tuple of two qubit indices, got {pair!r}")
+                                                                 and 0 <= q < _QUBIT_LIMIT for q in pair)):
+        raise ValueError(f"{where}: a qubit pair must be a tuple of two qubit indices in [0, 2^64), "
+                         f"got {_shown(pair)}")
     if pair[0] == pair[1]:
-        raise ValueError(f"{where}: a qubit pair needs two different qubits, got {pair!r}")
+        raise ValueError(f"{where}: a qubit pair needs two different qubits, got {_shown(pair)}")
     return pair[0], pair[1]
 
 
@@ -166,19 +194,19 @@ def _letter_pair(where: str, letters: object) -> tuple[int, int]:
         return CODES[letters[0].upper()], CODES[letters[1].upper()]
     if isinstance(letters, tuple) and len(letters) == 2 and all(code in (0, 1, 2, 3) for code in letters):
         return int(letters[0]), int(letters[1])
-    raise ValueError(f"{where}: letters must be two of I, X, Y, Z (like 'XZ') or two codes 0..3, got {letters!r}")
+    raise ValueError(f"{where}: letters must be two of I, X, Y, Z (like 'XZ') or two codes 0..3, got {_shown(letters)}")
 
 
 def _terms(where: str, terms: object) -> list[tuple[Any, float]]:
     if isinstance(terms, Mapping):
         terms = list(terms.items())
     if not isinstance(terms, Sequence) or isinstance(terms, str):
-        raise ValueError(f"{where}: terms must be a list of (letters, rate) pairs, got {terms!r}")
+        raise ValueError(f"{where}: terms must be a list of (letters, rate) pairs, got {_shown(terms)}")
     checked = []
     for term in terms:
         if not (isinstance(term, tuple) and len(term) == 2):
-            raise ValueError(f"{where}: a term must be a (letters, rate) pair, got {term!r}")
-        checked.append((term[0], _check_rate(f"{where}, term {term[0]!r}", term[1])))
+            raise ValueError(f"{where}: a term must be a (letters, rate) pair, got {_shown(term)}")
+        checked.append((term[0], _check_rate(f"{where}, term {_shown(term[0])}", term[1])))
     return checked
 
 
@@ -187,7 +215,7 @@ def _gate_wise_channels(channels: object) -> dict[tuple[int, int], list[tuple[tu
         raise ValueError(f"gate_wise must be a mapping from qubit pairs to terms, got {type(channels).__name__}")
     result = {}
     for pair, terms in channels.items():
-        where = f"gate_wise[{pair!r}]"
+        where = f"gate_wise[{_shown(pair)}]"
         result[_qubit_pair(where, pair)] = [(_letter_pair(where, letters), rate)
                                             for letters, rate in _terms(where, terms) if rate > 0]
     return result
@@ -199,7 +227,7 @@ def _layered_channels(layers: object) -> dict[tuple[tuple[int, int], ...], list[
                          f"got {type(layers).__name__}")
     result = {}
     for layer, terms in layers.items():
-        where = f"layered[{layer!r}]"
+        where = f"layered[{_shown(layer)}]"
         if not isinstance(layer, tuple) or not layer:
             raise ValueError(f"{where}: a layer must be a non-empty tuple of qubit pairs")
         pairs = tuple(_qubit_pair(where, pair) for pair in layer)

@@ -3,7 +3,6 @@
 from __future__ import annotations
 
 import dataclasses
-import functools
 import math
 from collections.abc import Sequence
 
@@ -26,7 +25,6 @@ from checkpicker.protection._stim_export import (
     read_order,
     to_stim_circuit,
     to_stim_text,
-    with_logical_parities,
 )
 
 
@@ -128,6 +126,7 @@ class Protection:
 
     def __init__(self, stages: Sequence[Stage], checks: Sequence[Check], readout: Readout, scoring: Scoring,
                  noise_text: str, asked: str, stop_reason: str | None):
+        # The readout comes with its logical parities found (`with_logical_parities`).
         self._stages = tuple(stages)
         self.checks = tuple(checks)
         self._readout = readout
@@ -182,7 +181,7 @@ class Protection:
         """The measured qubits whose outcomes' parity each observable is, where some measured outcome
         is random in the noiseless circuit; None where each observable is one measured outcome (or,
         in stabilizer mode, one stabilizer)."""
-        return observable_parities(self._logical_readout)
+        return observable_parities(self._readout)
 
     def circuit_text(self, noisy: bool = False) -> str:
         """`circuit` (or, noisy, `noisy_circuit()`) as stim text, after `#` lines that say what its
@@ -196,7 +195,7 @@ class Protection:
                  "# Detectors: none of a check."]
         if nparities:
             lines.append(f"# {_numbered('D', nchecks, nparities)}: one per fixed parity of the measured outcomes.")
-        lines += observables_comment(self._logical_readout)
+        lines += observables_comment(self._readout)
         return "\n".join([*lines, body])
 
     def noisy_circuit(self, checks: int | None = None) -> stim.Circuit:
@@ -224,13 +223,7 @@ class Protection:
         stage = self._stages[nchecks]
         generators = self._scoring.generators(stage.picker) if noisy else ()
         checks = [(check.ancilla, check.virtual_zs) for check in self.checks[:nchecks]]
-        return to_stim_text(stage.gates, self._logical_readout, checks, generators)
-
-    @functools.cached_property
-    def _logical_readout(self) -> Readout:
-        """The readout with its logical parities, found once and only when a circuit or an estimate
-        needs them."""
-        return with_logical_parities(self._readout, self._stages[0].gates)
+        return to_stim_text(stage.gates, self._readout, checks, generators)
 
     def _scoring_of(self, readout: Readout) -> Scoring:
         """The engine's sampler scoring the detectors and observables that `readout` writes."""
@@ -248,14 +241,14 @@ class Protection:
         seeds = derived_seeds(seed, 5)
         first, last = self._stages[0], self._stages[-1]
         generators = self._scoring.generators(first.picker)
-        bare_readout = dataclasses.replace(self._logical_readout, parities=())
+        bare_readout = dataclasses.replace(self._readout, parities=())
         bare = to_stim_circuit(first.gates, bare_readout, [], generators)
         return Estimate(
             shots=shots,
             unprotected=sample(bare, shots, seeds[0]),
             protected=sample(self._stim_circuit(len(self.checks), noisy=True), shots, seeds[1]),
             ours_unprotected=self._scoring_of(bare_readout).rates(first.picker, shots, seeds[2]),
-            ours_protected=self._scoring_of(self._logical_readout).rates(last.picker, shots, seeds[3]),
+            ours_protected=self._scoring_of(self._readout).rates(last.picker, shots, seeds[3]),
             gamma_unprotected=self._gamma(first),
             gamma_protected=self._gamma(last),
             parities_only=self._parities_only(generators, shots, seeds[4]),
@@ -268,7 +261,7 @@ class Protection:
             return None
         first = self._stages[0]
         parities = self._readout.parities or fixed_parities(gate_circuit(first.gates), self._readout.measured)
-        readout = dataclasses.replace(self._logical_readout, parities=parities)
+        readout = dataclasses.replace(self._readout, parities=parities)
         return sample(to_stim_circuit(first.gates, readout, [], generators), shots, seed)
 
     def _gamma(self, stage: Stage) -> float:

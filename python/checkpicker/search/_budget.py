@@ -28,6 +28,15 @@ def budget(max_checks: object, circuit: Circuit) -> int:
     return check_count("max_checks", max_checks)
 
 
+def most_checks(circuit: Circuit, data_qubits: int) -> int:
+    """The most independent checks the circuit holds: a check combines (wire, letter) labels, three
+    letters on each wire of a data qubit (its input wire and one after each of its two-qubit gates;
+    a one-qubit gate starts no wire), and no more checks than labels are independent. Ancillas use
+    no gate of the circuit, so every gate's qubit is a data qubit."""
+    wires = data_qubits + sum(len(qubits) for _, qubits in circuit.gates if len(qubits) == 2)
+    return 3 * wires
+
+
 # Enough shots that a check removing a few percent of a large state's logical errors can pass.
 AUTO_SHOTS = 200_000
 

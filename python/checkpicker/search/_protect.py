@@ -23,8 +23,8 @@ from checkpicker.protection._gadgets import with_check
 from checkpicker.protection._protection import Check, Protection, Stage
 from checkpicker.protection._sampling import Rates
 from checkpicker.protection._scoring import Scoring
-from checkpicker.protection._stim_export import Readout, wire_qubit
-from checkpicker.search._budget import budget, check_count, worth_its_shots
+from checkpicker.protection._stim_export import Readout, observable_parities, wire_qubit, with_logical_parities
+from checkpicker.search._budget import budget, check_count, most_checks, worth_its_shots
 from checkpicker.search._rerank import Rerank
 from checkpicker.search._round import Candidate, Round, Strategy, plain
 from checkpicker.search._strategies import strategy_named
@@ -63,6 +63,8 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
         twice its standard error and remove more than `shot_price` times the logical errors that
         discarding as many shots at random would remove (see `checkpicker.search._strategies.worth`), both
         measured by the engine's sampler (200,000 shots). A number: insert that many checks (at most).
+        Either way at most three checks per wire of a data qubit are searched for (as many as the
+        (wire, letter) labels that checks combine), the search then saying so in `stop_reason`.
     ancillas : sequence of int, optional
         The qubits of the checks, in order, none used by the circuit. By default fresh qubits after
         the data qubits.
@@ -145,24 +147,28 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     plan = _plan(parsed, count, ancillas, measured, stabilizers, output_parities)
     if output_parities and plan.readout.measured is None:
         raise ValueError("output_parities needs measured qubits; this circuit is read in stabilizer mode")
-    scoring = Scoring(models, data_readout=plan.readout.measured is not None or not handed_on,
-                      parities=plan.readout.parities)
+    # The sampled scores count the logical errors stim counts on the written circuit: where a measured
+    # outcome is random, flips of the parities the noiseless circuit fixes.
+    readout = with_logical_parities(plan.readout, parsed.gates)
+    scoring = Scoring(models, data_readout=readout.measured is not None or not handed_on, parities=readout.parities,
+                      observables=observable_parities(readout))
     number_of_starts = _starts(starts, chosen, parsed, plan)
 
-    with engine_refusals_as_value_errors(), steps(count * number_of_starts, enabled=progress, desc="rounds",
+    rounds = len(plan.ancillas)
+    with engine_refusals_as_value_errors(), steps(rounds * number_of_starts, enabled=progress, desc="rounds",
                                                   unit="round") as bar:
         searches = []
         for start, start_seed in enumerate(_start_seeds(seed, number_of_starts)):
             where = f"start {start + 1}/{number_of_starts}, " if number_of_starts > 1 else ""
-            searches.append(_search(parsed, plan, scoring, _METRICS[metric], count, support, chosen, start_seed,
+            searches.append(_search(parsed, plan, scoring, _METRICS[metric], rounds, support, chosen, start_seed,
                                     shot_price if auto else None, bar, where))
-            bar.reach(count * (start + 1))  # a search that stopped early skips its other rounds
+            bar.reach(rounds * (start + 1))  # a search that stopped early skips its other rounds
         if number_of_starts > 1:
             bar.step("comparing the starts")
         kept = _most_worth(searches, scoring, _start_price(chosen), seed)
     noise_text = str(noise) if isinstance(noise, Noise) else f"{len(models)} noise models"
     asked = f"at most {count} (auto)" if auto else str(count)
-    return Protection(kept.stages, kept.checks, plan.readout, scoring, noise_text, asked, kept.stop_reason)
+    return Protection(kept.stages, kept.checks, readout, scoring, noise_text, asked, kept.stop_reason)
 
 
 #: Circuits up to this many gate-qubits get several starts of the default strategy.
@@ -230,8 +236,10 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
             bar: Steps, where: str) -> _Search:
     """Commits up to `checks` checks, one per round as the strategy picks it; with `auto_price`,
     only while each is worth its shots. `bar` counts the rounds and names their steps, led by `where`."""
-    picker = CheckPicker(circuit.gate_list(), plan.readout.nqubits, plan.engine_measured, plan.engine_stabilizers,
-                         None, None)
+    # The picker holds the ancillas of the rounds so far only: every qubit it holds costs the engine
+    # time in every call, and most searches stop long before the checks asked for.
+    width = circuit.nqubits
+    picker = CheckPicker(circuit.gate_list(), width, plan.engine_measured, plan.engine_stabilizers, None, None)
     _check_rates(circuit, picker, scoring.models)
     stages = [Stage(picker, tuple(circuit.gates))]
     found_checks: list[Check] = []
@@ -243,6 +251,14 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
     held = reference.picker if reference is not None else None
     for number, decoder_seed in enumerate(derived_seeds(seed, checks)):
         ancilla = plan.ancillas[number]
+        if ancilla >= width:
+            width = ancilla + 1
+            widened = _widened(picker, width, plan, number)
+            if reference is not None:
+                shared = reference.picker is picker
+                reference = dataclasses.replace(
+                    reference, picker=widened if shared else _widened(reference.picker, width, plan, number))
+            picker = widened
         round_ = Round(number, ancilla, plan.data_qubits, scoring, metric, support, decoder_seed, energy)
         follows_reference = reference is not None and reference.picker is picker
         if reference is not None:
@@ -264,7 +280,13 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
         picker, energy = found.picker, found.energy
         held = reference.picker if reference is not None else held
         bar.advance()
-    return _Search(stages, found_checks, None, held)
+    return _Search(stages, found_checks, plan.limit, held)
+
+
+def _widened(picker: CheckPicker, nqubits: int, plan: _Plan, committed: int) -> CheckPicker:
+    """The picker's circuit and its `committed` checks on `nqubits` qubits."""
+    return CheckPicker(picker.get_circuit(), nqubits, plan.engine_measured, plan.engine_stabilizers,
+                       list(plan.ancillas[:committed]), picker.get_virtual_zs())
 
 
 def _check_rates(circuit: Circuit, picker: CheckPicker, models: list[NoiseModel]) -> None:
@@ -286,23 +308,35 @@ class _Plan:
     data_qubits: tuple[int, ...]
     engine_measured: list[int] | None
     engine_stabilizers: list[str] | None
+    # Why fewer ancillas were planned than checks asked for, if they were.
+    limit: str | None = None
 
 
 def _plan(circuit: Circuit, checks: int, ancillas: Sequence[int] | None, measured: Sequence[int] | None,
           stabilizers: Sequence[str] | None, output_parities: bool = False) -> _Plan:
     """Where the checks go and what is read at the end, every choice checked before any work."""
     used = {q for _, qubits in circuit.gates for q in qubits}
+    reserved: tuple[int, ...] = ()
+    if ancillas is not None:
+        listed = tuple(_qubit_list("ancillas", ancillas))
+        if len(listed) < checks:
+            raise ValueError(f"{checks} checks need {checks} ancillas, got {len(listed)}")
+        reserved = listed[:checks]
+        for ancilla in reserved:
+            if ancilla in used:
+                raise ValueError(f"ancilla {ancilla} is used by a gate of the circuit")
+    not_data = set(reserved)
+    data_qubits = tuple(q for q in range(circuit.nqubits) if q not in not_data)
+    # Checks past what the circuit can hold would only plan ancillas (a billion of them, asked for)
+    # that no round reaches.
+    usable = min(checks, most_checks(circuit, len(data_qubits)))
+    limit = None if usable == checks else (f"{usable} checks are the most searched for on this circuit: "
+                                           f"three letters on each of its {usable // 3} data wires")
     if ancillas is None:
-        ancillas = range(circuit.nqubits, circuit.nqubits + checks)
-    ancillas = tuple(_qubit_list("ancillas", ancillas))
-    if len(ancillas) < checks:
-        raise ValueError(f"{checks} checks need {checks} ancillas, got {len(ancillas)}")
-    ancillas = ancillas[:checks]
-    for ancilla in ancillas:
-        if ancilla in used:
-            raise ValueError(f"ancilla {ancilla} is used by a gate of the circuit")
+        ancillas = tuple(range(circuit.nqubits, circuit.nqubits + usable))
+    else:
+        ancillas = reserved[:usable]
     nqubits = max(circuit.nqubits, max(ancillas, default=-1) + 1)
-    data_qubits = tuple(q for q in range(circuit.nqubits) if q not in ancillas)
     coords = tuple(sorted(circuit.coords.items()))
 
     if measured is not None and stabilizers is not None:
@@ -318,15 +352,15 @@ def _plan(circuit: Circuit, checks: int, ancillas: Sequence[int] | None, measure
                                      f"(data qubits are 0..{circuit.nqubits - 1}, less the ancillas)")
             parities = fixed_parities(gate_circuit(circuit.gates), measured) if output_parities else ()
             readout = Readout(nqubits, measured, coords=coords, parities=parities)
-            return _Plan(readout, ancillas, data_qubits, list(measured), None)
+            return _Plan(readout, ancillas, data_qubits, list(measured), None, limit)
         stabilizers = ["_" * q + "Z" for q in data_qubits]
         preparation = stim.Circuit()
     else:
-        stabilizers = _stabilizer_texts(stabilizers, circuit.nqubits, ancillas)
+        stabilizers = _stabilizer_texts(stabilizers, circuit.nqubits, reserved)
         preparation = _preparation(stabilizers, circuit.nqubits)
     paulis = tuple(stim.PauliString(text.replace("_", "I").ljust(nqubits, "I")) for text in stabilizers)
     readout = Readout(nqubits, None, paulis, preparation, coords)
-    return _Plan(readout, ancillas, data_qubits, None, list(stabilizers) or None)
+    return _Plan(readout, ancillas, data_qubits, None, list(stabilizers) or None, limit)
 
 
 def _qubit_list(name: str, qubits: object) -> list[int]:

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "checkpicker/pauli/bit_vector_pauli.test.h"
 #include "checkpicker/pauli/pauli_propagator.h"
+#include "checkpicker/util/cancellation.h"
 #include "checkpicker/util/errors.h"
 
 namespace checkpicker {
@@ -33,6 +37,30 @@ TEST(CheckCumulants, QubitsOutsideTheCircuitThrow) {
     // Large enough that n + ancilla wraps around to a valid entry if unchecked.
     EXPECT_THROW(get_check_cumulants(circuit, {~uint64_t{0}}, std::nullopt), FatalError);
     EXPECT_THROW(get_check_cumulants(circuit, {0}, QubitLists{{1, 2}}), FatalError);
+}
+
+TEST(CheckOperators, ARowOfManyQubitsPollsWhileItIsWritten) {
+    // 2^28 qubits: a row of 2^29 bits, 64 MiB, written in more than one stretch. A stop asked at
+    // any poll ends the call; one never asked gives Z on the ancilla alone.
+    const uint64_t nqubits = uint64_t{1} << 28;
+    const uint64_t ancilla = 5;
+    for (int stop_at = 1;; ++stop_at) {
+        ASSERT_LT(stop_at, 100) << "the call never ran to its end";
+        int polls = 0;
+        Cancellation cancellation([&] { return ++polls >= stop_at; }, std::chrono::nanoseconds(0));
+        CancellationScope scope(&cancellation, true);
+        try {
+            const std::vector<BitVector> operators = check_operators(nqubits, {ancilla}, std::nullopt);
+            ASSERT_EQ(operators.size(), 1u);
+            EXPECT_EQ(operators[0].size(), 2 * nqubits);
+            EXPECT_TRUE(operators[0][nqubits + ancilla]);
+            EXPECT_EQ(std::count(operators[0].begin(), operators[0].end(), true), 1);
+            // Stopped at the first poll and at the second: the row is polled between its stretches.
+            EXPECT_GE(stop_at, 3);
+            return;
+        } catch (const Cancelled &) {
+        }
+    }
 }
 
 }  // namespace

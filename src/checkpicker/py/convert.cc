@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "checkpicker/util/checked_size.h"
+
 namespace checkpicker::python {
 
 void raise_wrong_type(const char *expected, PyObject *object) {
@@ -102,6 +104,18 @@ std::optional<uint64_t> reported_length(PyObject *object) {
         throw PythonErrorSet{};
     }
     return static_cast<uint64_t>(length);
+}
+
+void require_holdable_length(uint64_t length, uint64_t item_bytes) {
+    try {
+        if (item_bytes == 0) {
+            allocatable_bits(length, "sequence items");
+        } else {
+            allocatable(length, item_bytes, "sequence items");
+        }
+    } catch (const SizeOverflow &error) {
+        raise(PyExc_MemoryError, error.what());
+    }
 }
 
 std::vector<uint8_t> FromPython<std::vector<uint8_t>>::convert(PyObject *object) {

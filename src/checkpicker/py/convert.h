@@ -78,13 +78,21 @@ void require_sequence(PyObject *object);
 // propagates); none otherwise.
 std::optional<uint64_t> reported_length(PyObject *object);
 
+// Raises MemoryError unless `length` items of `item_bytes` bytes (of one bit when `item_bytes` is 0)
+// could be held on this machine.
+void require_holdable_length(uint64_t length, uint64_t item_bytes);
+
 template <class T>
 std::vector<T> sequence_from_python(PyObject *object) {
     require_sequence(object);
+    const uint64_t length = reported_length(object).value_or(0);
+    // A length that no machine could hold, as the object reports it, is refused before the first
+    // item: item by item, a range of 2^62 would convert for minutes before memory ran out.
+    require_holdable_length(length, std::is_same_v<T, bool> ? 0 : sizeof(T));
     std::vector<T> items;
     // Only a hint, which may lie: a reservation no larger than a modest list's.
     constexpr uint64_t largest_reservation = uint64_t{1} << 16;
-    items.reserve(std::min(reported_length(object).value_or(0), largest_reservation));
+    items.reserve(std::min(length, largest_reservation));
     Owned iterator = check(PyObject_GetIter(object));
     while (Owned item{PyIter_Next(iterator.get())}) {
         items.push_back(from_python<T>(item.get()));
