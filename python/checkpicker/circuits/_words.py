@@ -1,7 +1,7 @@
 """The shortest word of our gates for each one-qubit Clifford, and the folding of runs into them.
 
 Every one of the 24 one-qubit Cliffords (up to global phase) is a product of at most three of `H`,
-`S`, `Sd`, `SqrtX` and `SqrtXd`. Each gate a reader emits is a place for noise to strike, so a
+`S`, `Sd`, `SqrtX` and `SqrtXd`, but Y, which takes four. Each gate a reader emits is a place for noise to strike, so a
 reader that translates one gate of the user's into several of ours folds each run of one-qubit
 gates on a qubit into the shortest word for their product. Runs are folded within one gate of the
 user's circuit only: its own gates stay where the user put them.
