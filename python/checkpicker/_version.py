@@ -2,4 +2,8 @@
 
 import importlib.metadata
 
-VERSION = importlib.metadata.version("checkpicker")
+try:
+    VERSION = importlib.metadata.version("checkpicker")
+except importlib.metadata.PackageNotFoundError:
+    # Run from a source tree that was never installed (a sanitized build, say): no release to name.
+    VERSION = "0+source"
