@@ -19,6 +19,7 @@ import pytest
 import stim
 import stim_oracle as oracle
 
+import checkpicker
 from checkpicker import Circuit, from_stim
 from checkpicker.circuits._circuit import MAX_GATE_QUBITS, MAX_QUBITS
 
@@ -30,7 +31,8 @@ from qiskit.quantum_info import Clifford, Operator  # noqa: E402
 from checkpicker import from_qasm, from_qiskit, to_qiskit  # noqa: E402
 
 TESTS = pathlib.Path(__file__).parent
-PYTHON = TESTS.parent / "python"
+# Where this process found the package (installed, or the source tree): the child looks there too.
+PACKAGE_ROOT = pathlib.Path(checkpicker.__file__).parent.parent
 Q2 = 'OPENQASM 2.0;\ninclude "qelib1.inc";\n'
 Q3 = 'OPENQASM 3.0;\ninclude "stdgates.inc";\n'
 
@@ -81,7 +83,7 @@ def test_oversized_and_broken_inputs_are_one_line_value_errors_under_a_memory_bo
     """Each refusal comes at once, within a few hundred megabytes (see memory_bound): the timeout is
     only there to turn a hang into a failure."""
     script = RUN_BOUNDED.format(call=call)
-    env = {"PYTHONPATH": f"{PYTHON}:{TESTS}", "PATH": "/usr/bin:/bin"}
+    env = {"PYTHONPATH": f"{PACKAGE_ROOT}:{TESTS}", "PATH": "/usr/bin:/bin"}
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60, env=env)
     assert done.returncode == 0, done.stderr
     bounded, outcome = json.loads(done.stdout.splitlines()[-1])
