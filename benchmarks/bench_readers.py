@@ -22,6 +22,19 @@ import subprocess
 import sys
 import time
 
+# A job whose run must end in the reader's ValueError.
+REFUSAL = """
+import stim
+from checkpicker import {reader}
+argument = {argument}
+def run():
+    try:
+        {reader}(argument)
+    except ValueError:
+        return
+    raise AssertionError("accepted")
+"""
+
 JOBS = {
     "circuit measured": """
 from checkpicker import Circuit
@@ -49,37 +62,11 @@ del qiskit.qasm3.loads_experimental
 text = open(PROGRAM).read()
 run = lambda: from_qasm(text)
 """,
-    "refusal of REPEAT 10^9": """
-import stim
-from checkpicker import from_stim
-circuit = stim.Circuit("REPEAT 1000000000 {\\n H 0\\n}\\nM 0")
-def run():
-    try:
-        from_stim(circuit)
-    except ValueError:
-        return
-    raise AssertionError("accepted")
-""",
-    "refusal of H 16777215": """
-import stim
-from checkpicker import from_stim
-circuit = stim.Circuit("H 16777215\\nM 0")
-def run():
-    try:
-        from_stim(circuit)
-    except ValueError:
-        return
-    raise AssertionError("accepted")
-""",
-    "refusal of qreg q[2^31 - 1]": """
-from checkpicker import from_qasm
-def run():
-    try:
-        from_qasm('OPENQASM 2.0;\\ninclude "qelib1.inc";\\nqreg q[2147483647];\\nh q[0];\\n')
-    except ValueError:
-        return
-    raise AssertionError("accepted")
-""",
+    "refusal of REPEAT 10^9": REFUSAL.format(
+        reader="from_stim", argument='stim.Circuit("REPEAT 1000000000 {\\n H 0\\n}\\nM 0")'),
+    "refusal of H 16777215": REFUSAL.format(reader="from_stim", argument='stim.Circuit("H 16777215\\nM 0")'),
+    "refusal of qreg q[2^31 - 1]": REFUSAL.format(
+        reader="from_qasm", argument="'OPENQASM 2.0;\\ninclude \"qelib1.inc\";\\nqreg q[2147483647];\\nh q[0];\\n'"),
 }
 
 MEASURE = """

@@ -176,3 +176,15 @@ def random_outcome_count(circuit):
         else:
             simulator.do(instruction)
     return count
+
+
+def f2_rank(rows):
+    """The rank over F2 of sets of bit positions (each row a set of ints)."""
+    rank, rows = 0, [sum(1 << bit for bit in set(row)) for row in rows]
+    while rows:
+        pivot = rows.pop()
+        if pivot:
+            rank += 1
+            low = pivot & -pivot
+            rows = [row ^ pivot if row & low else row for row in rows]
+    return rank

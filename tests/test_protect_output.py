@@ -6,8 +6,8 @@ import random
 
 import pytest
 import stim
+from stim_oracle import f2_rank, random_circuit
 from stim_oracle import gamma as stim_gamma
-from stim_oracle import random_circuit
 
 import checkpicker
 from checkpicker import Noise, protect
@@ -45,19 +45,8 @@ def test_fixed_parities_are_a_basis_of_the_deterministic_ones(seed):
         circuit.append("DETECTOR", [stim.target_rec(record[q]) for q in parity])
     circuit.detector_error_model()
     assert len(parities) == len(measured) - random_outcomes(unitary, measured)
-    rows = [sum(1 << measured.index(q) for q in parity) for parity in parities]
-    assert _rank(rows) == len(rows)
+    assert f2_rank([{measured.index(q) for q in parity} for parity in parities]) == len(parities)
 
-
-def _rank(rows):
-    rank, rows = 0, list(rows)
-    while rows:
-        pivot = rows.pop()
-        if pivot:
-            rank += 1
-            low = pivot & -pivot
-            rows = [row ^ pivot if row & low else row for row in rows]
-    return rank
 
 
 GHZ_STATE = stim.Circuit("H 0\nCX 0 1 1 2 2 3 3 4 4 5")

@@ -10,7 +10,7 @@ import random
 import numpy as np
 import pytest
 import stim
-from stim_oracle import inverse, random_circuit, random_outcome_count
+from stim_oracle import f2_rank, inverse, random_circuit, random_outcome_count
 
 import checkpicker
 from checkpicker import Noise, protect
@@ -50,16 +50,6 @@ def records(circuit, name):
     return [found[key] for key in sorted(found)]
 
 
-def rank(rows):
-    rank_, rows = 0, [sum(1 << bit for bit in row) for row in rows]
-    while rows:
-        pivot = rows.pop()
-        if pivot:
-            rank_ += 1
-            low = pivot & -pivot
-            rows = [row ^ pivot if row & low else row for row in rows]
-    return rank_
-
 
 CASES = {
     "bell pairs": (bell_pairs, {}),
@@ -97,7 +87,7 @@ def test_the_observables_are_a_basis_of_the_fixed_parities_no_detector_checks(na
         # Each observable is fixed (stim built the model), and with the parity detectors they span
         # every fixed parity, none twice.
         assert len(observables) + len(parity_detectors) == fixed
-        assert rank(observables + parity_detectors) == fixed
+        assert f2_rank(observables + parity_detectors) == fixed
         assert observables == [{data_record[q] for q in parity} for parity in protection.observable_parities]
     assert bool(parity_detectors) == options.get("output_parities", False)
 
