@@ -9,6 +9,7 @@ into stim circuits through `stim_oracle` and into Qiskit circuits one gate for o
 import itertools
 import json
 import math
+import os
 import pathlib
 import random
 import re
@@ -83,7 +84,10 @@ def test_oversized_and_broken_inputs_are_one_line_value_errors_under_a_memory_bo
     """Each refusal comes at once, within a few hundred megabytes (see memory_bound): the timeout is
     only there to turn a hang into a failure."""
     script = RUN_BOUNDED.format(call=call)
-    env = {"PYTHONPATH": f"{PACKAGE_ROOT}:{TESTS}", "PATH": "/usr/bin:/bin"}
+    # The child inherits the environment (a sanitizer's preloaded runtime, the engine's path) with the
+    # package this process imported first on its path.
+    env = {**os.environ, "PYTHONPATH": os.pathsep.join(filter(None, [str(PACKAGE_ROOT), str(TESTS),
+                                                                     os.environ.get("PYTHONPATH")]))}
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60, env=env)
     assert done.returncode == 0, done.stderr
     bounded, outcome = json.loads(done.stdout.splitlines()[-1])
