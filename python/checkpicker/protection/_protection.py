@@ -13,8 +13,6 @@ from checkpicker._errors import engine_refusals_as_value_errors
 from checkpicker._seeds import derived_seeds
 from checkpicker._version import VERSION
 from checkpicker.circuits._circuit import Gate
-from checkpicker.circuits._parities import fixed_parities
-from checkpicker.circuits._stim import gate_circuit
 from checkpicker.protection._sampling import Rates, sample
 from checkpicker.protection._scoring import Scoring
 from checkpicker.protection._stim_export import (
@@ -260,7 +258,11 @@ class Protection:
         if self._readout.measured is None:
             return None
         first = self._stages[0]
-        parities = self._readout.parities or fixed_parities(gate_circuit(first.gates), self._readout.measured)
+        # The fixed parities were found once, in protect(): with a random outcome they are the logical
+        # parities, else every measured outcome is fixed on its own.
+        logical = self._readout.logical_parities
+        parities = self._readout.parities or (tuple((qubit,) for qubit in self._readout.measured)
+                                              if logical is None else logical)
         readout = dataclasses.replace(self._readout, parities=parities)
         return sample(to_stim_circuit(first.gates, readout, [], generators), shots, seed)
 
