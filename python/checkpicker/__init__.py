@@ -1,4 +1,4 @@
-"""checkpicker: find, insert and score Pauli checks that protect Clifford circuits against noise.
+"""checkpicker: find, insert and score Pauli checks that protect circuits against noise.
 
 >>> import checkpicker, stim
 >>> circuit = stim.Circuit("H 0\\nCX 0 1 1 2\\nM 0 1 2")
@@ -18,7 +18,10 @@ subpackages' own ``__init__``; underscored modules are private):
 - ``protection``: the result `Protection` (``_protection``), how its circuits are written for stim
   with their detectors and noise (``_stim_export``), the check gadgets read back from a circuit
   (``_gadgets``), the noise a score is taken under and the engine's sampler (``_scoring``), stim's
-  sampling into `Rates` (``_sampling``) and circuits that already carry checks (``_checked``).
+  sampling into `Rates` (``_sampling``), circuits that already carry checks (``_checked``), the
+  rotations left out of the engine's Clifford skeleton (``_rotations``), the Qiskit form of the
+  protected circuit (``_qiskit_export``), results post-selected on the checks (``_postselect``) and
+  qiskit-aer's judgement of a circuit with rotations (``_aer``).
 - ``search``: `protect()` (``_protect``), how many checks it inserts (``_budget``), what a round of
   it sees (``_round``), the strategies (``_strategies``, ``_rerank``), the supports (``_supports``)
   and what a check is worth (``_worth``).
@@ -33,14 +36,15 @@ from checkpicker._noise import Noise, noise_models
 from checkpicker._report import write_report
 from checkpicker._version import VERSION
 from checkpicker.circuits import Circuit, as_circuit, from_qasm, from_qiskit, from_stim, to_qasm, to_qiskit, to_stim
-from checkpicker.protection import Check, CheckLetter, Estimate, Protection, Rates
+from checkpicker.protection import AerEstimate, Check, CheckLetter, Estimate, PostSelected, Protection, Rates
 from checkpicker.search import every_wire, protect
 from checkpicker.sweeps import SweepTask, TaskResult, iter_sweep, sweep
 
 __version__ = VERSION
 
 __all__ = [
-    "Check", "CheckLetter", "Circuit", "Estimate", "Noise", "Protection", "Rates", "SweepTask", "TaskResult",
+    "AerEstimate", "Check", "CheckLetter", "Circuit", "Estimate", "Noise", "PostSelected", "Protection", "Rates",
+    "SweepTask", "TaskResult",
     "as_circuit", "every_wire", "from_qasm", "from_qiskit", "from_stim", "iter_sweep", "noise_models", "protect",
     "sweep", "to_qasm", "to_qiskit", "to_stim", "write_report",
 ]

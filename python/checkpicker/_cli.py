@@ -110,7 +110,8 @@ def build_parser() -> argparse.ArgumentParser:
 
     run = _command(
         commands, "protect", "protect a circuit with checks", EXAMPLES,
-        "Reads a unitary Clifford circuit (.stim, or OpenQASM 2/3 .qasm with the qiskit extra), "
+        "Reads a unitary circuit (.stim, or OpenQASM 2/3 .qasm with the qiskit extra; rotations at any angle "
+        "from .qasm), "
         "finds checks against the noise, prints them, and writes the protected circuit and a report "
         "when asked. Measured qubits carry the result; a circuit without measurements prepares a "
         "state handed on to a later computation and is judged on the stabilizers of |0...0>.", shows_progress=True)
@@ -130,7 +131,8 @@ def build_parser() -> argparse.ArgumentParser:
     run.add_argument("--seed", metavar="S", type=_whole(0), help="makes the result reproducible, e.g. --seed 1")
     run.add_argument("--out", metavar="OUT", type=pathlib.Path,
                      help="write the protected circuit: .stim (with detectors and observables, noiseless) or "
-                          ".qasm (OpenQASM 2: gates and final measurements), e.g. --out protected.stim")
+                          ".qasm (OpenQASM 2: gates and final measurements; OpenQASM 3 with a register per check for a "
+                          "circuit with rotations), e.g. --out protected.stim")
     run.add_argument("--noisy-out", metavar="OUT", type=pathlib.Path,
                      help="write the protected circuit with the noise as stim instructions (.stim)")
     run.add_argument("--report", metavar="REPORT", type=pathlib.Path,
@@ -228,6 +230,14 @@ def _protect(args: argparse.Namespace) -> None:
 
         report_paths(args.report)
     circuit = _read_circuit_file(args.input)
+    if circuit.has_rotations:
+        for option, path in (("--out", args.out), ("--noisy-out", args.noisy_out)):
+            if path and path.suffix.lower() == ".stim":
+                raise ValueError(f"{path}: stim cannot hold the rotations of {args.input}; write {option} as .qasm "
+                                 "(OpenQASM 3)")
+        if args.report:
+            raise ValueError(f"--report: the report judges the checks with stim, which cannot hold the rotations of "
+                             f"{args.input}; use --shots for qiskit-aer's judgement")
     protection = protect(circuit, args.noise, checks=args.checks, seed=args.seed, progress=not args.quiet,
                          strategy=args.strategy, handed_on=not args.state_readout,
                          output_parities=args.output_parities)
@@ -266,6 +276,8 @@ def _read_circuit_file(path: str | pathlib.Path) -> Circuit:
 def _write_circuit(protection: Protection, path: pathlib.Path) -> None:
     if path.suffix.lower() == ".stim":
         text = protection.circuit_text() + "\n"
+    elif protection.has_rotations:
+        text = protection.to_qasm()
     else:
         from checkpicker.circuits._qiskit import to_qasm
 

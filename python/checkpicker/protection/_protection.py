@@ -4,20 +4,30 @@ from __future__ import annotations
 
 import dataclasses
 import math
-from collections.abc import Sequence
+from collections.abc import Mapping, Sequence
+from typing import TYPE_CHECKING
 
+import numpy as np
 import stim
 from _internal_r import CheckPicker, PyMetric
 
 from checkpicker._errors import engine_refusals_as_value_errors
 from checkpicker._seeds import derived_seeds
 from checkpicker._version import VERSION
+
+if TYPE_CHECKING:
+    import qiskit
 from checkpicker.circuits._circuit import Gate
+from checkpicker.protection._aer import Judged, aer_simulator, ideal_distribution, judged
+from checkpicker.protection._postselect import PostSelected, ReadLayout
+from checkpicker.protection._qiskit_export import protected_qiskit
+from checkpicker.protection._rotations import Rotations
 from checkpicker.protection._sampling import Rates, sample
 from checkpicker.protection._scoring import Scoring
 from checkpicker.protection._stim_export import (
     Generator,
     Readout,
+    ancillas_reading_one,
     observable_parities,
     observables_comment,
     read_order,
@@ -93,6 +103,59 @@ class Estimate:
         return "\n".join(lines)
 
 
+@dataclasses.dataclass(frozen=True)
+class AerEstimate:
+    """Rates of the unprotected and the protected circuit with rotations.
+
+    ``unprotected`` and ``protected`` are qiskit-aer's exact sampling of the circuits under the
+    engine's noise: the kept outcomes of the measured bits and their Hellinger fidelity to the
+    noiseless output distribution. ``ours_*`` are the engine's own sampler on the Clifford skeleton
+    (a logical error being a kept shot in which some measured bit flips), ``gamma_*`` the engine's
+    gamma: the scores the search went by.
+    """
+
+    shots: int
+    unprotected: Judged
+    protected: Judged
+    ours_unprotected: Rates
+    ours_protected: Rates
+    gamma_unprotected: float
+    gamma_protected: float
+
+    def __str__(self) -> str:
+        lines = [f"{'':20} {'post-selection':>22} {'fidelity / logical error rate':>30}"]
+        for name, judged_by_aer in (("aer, unprotected", self.unprotected), ("aer, protected", self.protected)):
+            kept = judged_by_aer.post_selected
+            error = math.sqrt(kept.post_selection_rate * (1 - kept.post_selection_rate) / kept.shots)
+            lines.append(f"{name:20} {_with_error(kept.post_selection_rate, error):>22} "
+                         f"{judged_by_aer.fidelity:>22.4f} (Hellinger)")
+        for name, rates in (("ours, unprotected", self.ours_unprotected), ("ours, protected", self.ours_protected)):
+            lines.append(f"{name:20} {_with_error(rates.post_selection_rate, rates.post_selection_error):>22} "
+                         f"{_with_error(rates.logical_error_rate, rates.logical_error_error):>30}")
+        lines.append(f"gamma: {self.gamma_unprotected:.6g} unprotected, {self.gamma_protected:.6g} protected"
+                     f" ({self.shots} shots; aer simulates the rotations exactly, ours the Clifford skeleton)")
+        return "\n".join(lines)
+
+
+def _bit_arrays(results: object) -> dict[str, np.ndarray] | None:
+    """A SamplerV2 result's bit arrays by register (one row per shot, bit j in column j), or None
+    when `results` is no such result."""
+    data = results
+    if not hasattr(data, "data") and hasattr(data, "__getitem__") and hasattr(data, "__len__") \
+            and not isinstance(data, (Mapping, np.ndarray, list, str)):
+        if len(data) != 1:
+            raise ValueError(f"results hold {len(data)} pub results; give the one of the protected circuit")
+        data = data[0]
+    data = getattr(data, "data", data)
+    keys = getattr(data, "keys", None)
+    if keys is None:
+        return None
+    arrays = {name: data[name] for name in keys()}
+    if not arrays or not all(hasattr(array, "to_bool_array") for array in arrays.values()):
+        return None
+    return {name: array.to_bool_array(order="little").reshape(-1, array.num_bits) for name, array in arrays.items()}
+
+
 def _numbered(prefix: str, first: int, count: int) -> str:
     return f"{prefix}{first}" if count == 1 else f"{prefix}{first}-{prefix}{first + count - 1}"
 
@@ -123,7 +186,7 @@ class Protection:
     """
 
     def __init__(self, stages: Sequence[Stage], checks: Sequence[Check], readout: Readout, scoring: Scoring,
-                 noise_text: str, asked: str, stop_reason: str | None):
+                 noise_text: str, asked: str, stop_reason: str | None, rotations: Rotations | None = None):
         # The readout comes with its logical parities found (`with_logical_parities`).
         self._stages = tuple(stages)
         self.checks = tuple(checks)
@@ -133,12 +196,34 @@ class Protection:
         self._noise_text = noise_text
         self._asked = asked
         self.stop_reason = stop_reason
+        # The residual rotations the engine's Clifford skeleton leaves out, if the circuit has any.
+        self._rotations = rotations
         self._circuits: dict[tuple[int, bool], stim.Circuit] = {}
 
     @property
     def gates(self) -> list[Gate]:
-        """The protected circuit in list form, on data qubits and ancillas."""
-        return [(name, list(qubits)) for name, qubits in self._stages[-1].gates]
+        """The protected circuit in list form, on data qubits and ancillas, rotations included as
+        (name, qubits, angle)."""
+        return self._gates(len(self.checks))
+
+    @property
+    def has_rotations(self) -> bool:
+        """Whether the circuit has rotations that are not Clifford (then stim cannot hold it: see
+        `to_qiskit` and `to_qasm`)."""
+        return self._rotations is not None
+
+    def _gates(self, nchecks: int) -> list[Gate]:
+        gates = self._stages[nchecks].gates
+        if self._rotations is None:
+            return [(name, list(qubits)) for name, qubits in gates]
+        return self._rotations.written(gates, self._ancillas(nchecks))
+
+    def _ancillas(self, nchecks: int) -> tuple[int, ...]:
+        return tuple(check.ancilla for check in self.checks[:nchecks])
+
+    def _require_clifford(self, what: str) -> None:
+        if self._rotations is not None:
+            raise ValueError(f"{what}: stim cannot hold the rotations of this circuit; use to_qiskit() or to_qasm()")
 
     @property
     def nqubits(self) -> int:
@@ -171,7 +256,10 @@ class Protection:
         The logical bits: in stabilizer mode the output stabilizers; in measured mode each measured
         outcome where all are fixed in the noiseless circuit, and otherwise (some outcome is random,
         which no error can be said to flip) a basis of the parities of measured outcomes fixed there
-        that no detector checks already (`observable_parities`). `circuit_text` says which."""
+        that no detector checks already (`observable_parities`). `circuit_text` says which.
+
+        A circuit with rotations has no stim form: see `to_qiskit`."""
+        self._require_clifford("circuit")
         return self._stim_circuit(len(self.checks), noisy=False).copy()
 
     @property
@@ -185,6 +273,7 @@ class Protection:
         """`circuit` (or, noisy, `noisy_circuit()`) as stim text, after `#` lines that say what its
         detectors and observables are: the file to write, since stim drops comments it reads. The
         noise's probabilities are written in full, where stim's own text keeps six digits."""
+        self._require_clifford("circuit_text")
         body = self._stim_text(len(self.checks), noisy=noisy)
         nchecks, nparities = len(self.checks), len(self._readout.parities)
         lines = [f"# Protected by checkpicker {VERSION}: {nchecks} checks; noise{' written in' if noisy else ''}: "
@@ -204,11 +293,83 @@ class Protection:
 
         checks: keep only the first this many checks (all by default; 0 gives the unprotected
         circuit with its observables)."""
+        self._require_clifford("noisy_circuit")
+        return self._stim_circuit(self._check_number(checks), noisy=True).copy()
+
+    def _check_number(self, checks: int | None) -> int:
+        """How many of the checks to keep: all (None) or a number of them."""
         if checks is None:
-            checks = len(self.checks)
+            return len(self.checks)
         if isinstance(checks, bool) or not isinstance(checks, int) or not 0 <= checks <= len(self.checks):
             raise ValueError(f"checks must be a whole number in [0, {len(self.checks)}], got {checks!r}")
-        return self._stim_circuit(checks, noisy=True).copy()
+        return checks
+
+    def to_qiskit(self, checks: int | None = None) -> qiskit.QuantumCircuit:
+        """The protected circuit as a Qiskit circuit (needs the qiskit extra): its gates, rotations
+        included, then the measured data qubits read into the classical register ``meas`` and each
+        check's ancilla into a register of its own, ``check0``, ``check1``, ... Without errors every
+        check reads 0 (its ancilla's bit with the bits of its virtual Zs); `postselect` keeps the shots
+        where all do. The input state is |0...0> (in stabilizer mode, any preparation of a declared
+        state is not part of it).
+
+        checks: keep only the first this many checks (all by default; 0 gives the unprotected
+        circuit)."""
+        nchecks = self._check_number(checks)
+        return protected_qiskit(self._gates(nchecks), self.nqubits, self._layout(nchecks),
+                                self._reading_one(nchecks))
+
+    def to_qasm(self, checks: int | None = None) -> str:
+        """`to_qiskit` as an OpenQASM 3 text."""
+        import qiskit.qasm3
+
+        return str(qiskit.qasm3.dumps(self.to_qiskit(checks)))
+
+    def postselect(self, results: object) -> PostSelected:
+        """The outcomes of the original circuit's measured bits on the shots that every check keeps,
+        and the post-selection rate.
+
+        results: Qiskit counts of `to_qiskit()` (a dict of bit strings, registers separated by spaces
+        or not), a SamplerV2 result of it (its bit arrays by register), or, for a Clifford circuit,
+        stim's measurement record of `circuit` (a 2-D array of bits, one row per shot)."""
+        nchecks = len(self.checks)
+        layout = self._layout(nchecks)
+        if isinstance(results, Mapping) and all(isinstance(key, str) for key in results):
+            registers = _bit_arrays(results)
+            return layout.from_registers(registers) if registers is not None else layout.from_counts(results)
+        registers = _bit_arrays(results)
+        if registers is not None:
+            return layout.from_registers(registers)
+        if isinstance(results, np.ndarray) or isinstance(results, list):
+            self._require_clifford("postselect of a bit array (stim's measurement record)")
+            bits = np.asarray(results)
+            expected = self._stim_circuit(nchecks, noisy=False).num_measurements
+            if bits.ndim != 2 or bits.shape[1] != expected or not np.isin(bits, (0, 1)).all():
+                raise ValueError(f"results: a measurement record must be an array of bits with {expected} columns "
+                                 f"(one row per shot), got shape {bits.shape}")
+            return layout.kept(bits[:, expected - len(layout.read):].astype(np.uint8))
+        raise TypeError("results must be Qiskit counts, a SamplerV2 result, or stim's measurement record (an array "
+                        f"of bits), got {type(results).__name__}")
+
+    def _layout(self, nchecks: int) -> ReadLayout:
+        checks = [(check.ancilla, check.virtual_zs) for check in self.checks[:nchecks]]
+        read = tuple(read_order(self._readout, checks))
+        measured = len(self._readout.measured or ())
+        if read[measured:] != self._ancillas(nchecks):
+            raise RuntimeError("a check's virtual Zs are not among the measured qubits and the ancillas")
+        parities = self._readout.parities
+        values: tuple[int, ...] = ()
+        if parities:
+            reference = self._stim_circuit(nchecks, noisy=False).reference_sample()
+            offset = {qubit: len(reference) - len(read) + index for index, qubit in enumerate(read)}
+            values = tuple(int(np.bitwise_xor.reduce(reference[[offset[q] for q in parity]])) for parity in parities)
+        return ReadLayout(read, measured, tuple(tuple(dict.fromkeys((a, *vzs))) for a, vzs in checks), parities,
+                          values)
+
+    def _reading_one(self, nchecks: int) -> set[int]:
+        """The ancillas of checks whose noiseless parity is 1, found on the Clifford skeleton: a
+        check commutes with every rotation it passes, so the rotations leave its parity alone."""
+        checks = [(check.ancilla, check.virtual_zs) for check in self.checks[:nchecks]]
+        return ancillas_reading_one(self._stages[nchecks].gates, self._readout, checks)
 
     def _stim_circuit(self, nchecks: int, *, noisy: bool) -> stim.Circuit:
         """The circuit after the first `nchecks` checks (kept: callers copy what they hand out)."""
@@ -227,15 +388,21 @@ class Protection:
         """The engine's sampler scoring the detectors and observables that `readout` writes."""
         return dataclasses.replace(self._scoring, parities=readout.parities, observables=observable_parities(readout))
 
-    def estimate(self, shots: int, seed: int | None = None) -> Estimate:
+    def estimate(self, shots: int, seed: int | None = None) -> Estimate | AerEstimate:
         """Samples the unprotected and the protected circuit under the noise.
 
         stim's detector sampler samples `noisy_circuit()` and its unprotected twin; the engine's own
         sampler, counting the same observables, and gamma are given beside them. A seed makes the
         whole estimate reproducible.
+
+        A circuit with rotations is sampled exactly by qiskit-aer instead (the aer extra), under the
+        engine's noise written as Pauli errors, and judged by the Hellinger fidelity of the kept
+        outcomes to the noiseless output distribution (`AerEstimate`).
         """
         if isinstance(shots, bool) or not isinstance(shots, int) or not 0 < shots < 2**31:
             raise ValueError(f"shots must be a whole number in [1, 2^31), got {shots!r}")
+        if self._rotations is not None:
+            return self._judged_by_aer(shots, seed)
         seeds = derived_seeds(seed, 5)
         first, last = self._stages[0], self._stages[-1]
         generators = self._scoring.generators(first.picker)
@@ -250,6 +417,35 @@ class Protection:
             gamma_unprotected=self._gamma(first),
             gamma_protected=self._gamma(last),
             parities_only=self._parities_only(generators, shots, seeds[4]),
+        )
+
+    def _judged_by_aer(self, shots: int, seed: int | None) -> AerEstimate:
+        """The unprotected and the protected circuit sampled exactly by qiskit-aer, beside the engine's
+        own sampler and gamma."""
+        assert self._rotations is not None
+        if self._readout.measured is None:
+            raise ValueError("estimate: a state handed on with rotations has no output distribution to judge; "
+                             "measure the qubits whose outcomes matter and protect that circuit")
+        aer_simulator(None)  # refuses at once without qiskit-aer
+        seeds = derived_seeds(seed, 4)
+        first, last = self._stages[0], self._stages[-1]
+        ideal = ideal_distribution(self._gates(0), self.nqubits, self._readout.measured)
+
+        def judge(nchecks: int, stage: Stage, stage_seed: int | None) -> Judged:
+            assert self._rotations is not None
+            places = self._rotations.places(stage.gates, self._ancillas(nchecks))
+            return judged(stage.gates, self.nqubits, places, self._rotations.rotations,
+                          self._scoring.generators(stage.picker), self._layout(nchecks), self._reading_one(nchecks),
+                          ideal, shots, stage_seed)
+
+        return AerEstimate(
+            shots=shots,
+            unprotected=judge(0, first, seeds[0]),
+            protected=judge(len(self.checks), last, seeds[1]),
+            ours_unprotected=self._scoring.rates(first.picker, shots, seeds[2]),
+            ours_protected=self._scoring.rates(last.picker, shots, seeds[3]),
+            gamma_unprotected=self._gamma(first),
+            gamma_protected=self._gamma(last),
         )
 
     def _parities_only(self, generators: Sequence[Generator], shots: int, seed: int | None) -> Rates | None:

@@ -133,9 +133,13 @@ def error_probability(rate: float) -> float:
     return -math.expm1(-2 * rate) / 2
 
 
-def _placed_errors(gates: Sequence[Gate], nqubits: int, generators: Sequence[Generator]) -> dict[int, list[str]]:
-    """stim `E` lines by the gate they follow (-1: before the first gate)."""
-    placed: dict[int, list[str]] = defaultdict(list)
+#: An error placed in a circuit: its probability, and its Pauli as a letter per qubit.
+PlacedError = tuple[float, dict[int, str]]
+
+
+def placed_errors(gates: Sequence[Gate], nqubits: int, generators: Sequence[Generator]) -> dict[int, list[PlacedError]]:
+    """The generators' errors by the gate they follow (-1: before the first gate)."""
+    placed: dict[int, list[PlacedError]] = defaultdict(list)
     segments: dict[tuple[int, int], stim.Circuit] = {}
     for entries, rate in generators:
         if not entries:
@@ -144,17 +148,17 @@ def _placed_errors(gates: Sequence[Gate], nqubits: int, generators: Sequence[Gen
         times = {gate for (gate, _), _ in entries}
         last = max(times)
         if len(times) == 1:
-            targets = " ".join(f"{LETTERS[letter]}{wire_qubit(gates, wire)}" for wire, letter in entries)
+            paulis = {wire_qubit(gates, wire): LETTERS[letter] for wire, letter in entries}
         else:
-            targets = _carried_forward(gates, nqubits, entries, last, segments)
-        if targets:
-            placed[last].append(f"E({probability!r}) {targets}")
+            paulis = _carried_forward(gates, nqubits, entries, last, segments)
+        if paulis:
+            placed[last].append((probability, paulis))
     return placed
 
 
 def _carried_forward(gates: Sequence[Gate], nqubits: int, entries: Sequence[tuple[tuple[int, int], int]], last: int,
-                     segments: dict[tuple[int, int], stim.Circuit]) -> str:
-    """stim targets of a Pauli on wires of different times, all carried to just after gate `last`."""
+                     segments: dict[tuple[int, int], stim.Circuit]) -> dict[int, str]:
+    """A Pauli on wires of different times, all carried to just after gate `last`."""
     pauli = stim.PauliString(nqubits)
     for wire, letter in entries:
         part = stim.PauliString(nqubits)
@@ -165,14 +169,16 @@ def _carried_forward(gates: Sequence[Gate], nqubits: int, entries: Sequence[tupl
                 segments[span] = gate_circuit(gates[wire[0] + 1:last + 1])
             part = part.after(segments[span])
         pauli *= part
-    return " ".join(f"{LETTERS[pauli[q]]}{q}" for q in pauli.pauli_indices())
+    return {q: LETTERS[pauli[q]] for q in pauli.pauli_indices()}
 
 
 def noisy_gate_lines(gates: Sequence[Gate], nqubits: int, generators: Sequence[Generator],
                      coords: Sequence[tuple[int, Sequence[float]]] = (),
                      preparation: stim.Circuit | None = None) -> list[str]:
     """stim lines of the coordinates, the preparation, and the gates with their errors."""
-    errors = _placed_errors(gates, nqubits, generators)
+    errors = {after: [f"E({probability!r}) " + " ".join(f"{letter}{q}" for q, letter in paulis.items())
+                      for probability, paulis in placed]
+              for after, placed in placed_errors(gates, nqubits, generators).items()}
     lines = [coords_line(q, xy) for q, xy in coords]
     if preparation:
         lines.append(str(preparation))
@@ -219,7 +225,7 @@ def to_stim_text(gates: Sequence[Gate], readout: Readout, checks: Sequence[tuple
         body.append(observables[-1])
 
     offset = {qubit: index - len(read) for index, qubit in enumerate(read)}
-    detectors = [sorted(offset[q] for q in {ancilla, *vzs}) for ancilla, vzs in checks]
+    detectors = _check_records(read, checks)
     inverted = _ancillas_reading_one(body, read, checks, detectors)
     tail = []
     if read:
@@ -240,6 +246,20 @@ def _on_qubits(gates: Sequence[Gate], generators: Sequence[Generator], qubits: s
     outcome, and the written circuit keeps to its own qubits."""
     return [([entry for entry in entries if wire_qubit(gates, entry[0]) in qubits], rate)
             for entries, rate in generators]
+
+
+def ancillas_reading_one(gates: Sequence[Gate], readout: Readout,
+                         checks: Sequence[tuple[int, Sequence[int]]]) -> set[int]:
+    """The ancillas of `checks` on `gates` whose noiseless parity is 1."""
+    read = read_order(readout, checks)
+    body = noisy_gate_lines(gates, readout.nqubits, (), readout.coords, readout.preparation)
+    return _ancillas_reading_one(body, read, checks, _check_records(read, checks))
+
+
+def _check_records(read: Sequence[int], checks: Sequence[tuple[int, Sequence[int]]]) -> list[list[int]]:
+    """Each check's records (counted back from the last one) in a final measurement of `read`."""
+    offset = {qubit: index - len(read) for index, qubit in enumerate(read)}
+    return [sorted(offset[q] for q in {ancilla, *vzs}) for ancilla, vzs in checks]
 
 
 def _ancillas_reading_one(body: list[str], read: list[int], checks: Sequence[tuple[int, Sequence[int]]],

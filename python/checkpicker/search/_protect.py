@@ -18,9 +18,11 @@ from checkpicker._progress import Steps, steps
 from checkpicker._seeds import check_seed, derived_seeds
 from checkpicker.circuits._circuit import Circuit
 from checkpicker.circuits._parities import fixed_parities
+from checkpicker.circuits._skeleton import skeleton
 from checkpicker.circuits._stim import CircuitLike, as_circuit, gate_circuit
 from checkpicker.protection._gadgets import with_check
 from checkpicker.protection._protection import Check, Protection, Stage
+from checkpicker.protection._rotations import Rotations
 from checkpicker.protection._sampling import Rates
 from checkpicker.protection._scoring import Scoring
 from checkpicker.protection._stim_export import Readout, observable_parities, wire_qubit, with_logical_parities
@@ -40,7 +42,7 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
             stabilizers: Sequence[str] | None = None, metric: str = "gamma", strategy: str | Strategy = "rerank",
             max_checks: int | None = None, shot_price: float = 2.0, handed_on: bool = True,
             output_parities: bool = False, starts: int | None = None) -> Protection:
-    """Protects a Clifford circuit against noise with Pauli checks.
+    """Protects a circuit against noise with Pauli checks.
 
     Each round lets the engine's decoder propose candidate checks on the support, scores them under
     the noise and commits the one the strategy picks on the next ancilla. By default checks are added
@@ -48,10 +50,16 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     early, and says why in `Protection.stop_reason`, when no candidate lowers the energy of the
     circuit or, with the default budget, when the next check is not worth its shots.
 
+    A circuit with rotations (``RZ``, ``RZZ``, ... at any angle) is searched on its Clifford skeleton:
+    each rotation's nearest Clifford rotation stays and the residual rotation is left out. Every
+    check commutes with the axis of each residual it passes, so it measures deterministically in the
+    real circuit. The scores treat an error that passes a residual as passing unchanged, the most
+    likely outcome of the Pauli-twirled residual (see `Protection.estimate` for the exact judge).
+
     Parameters
     ----------
     circuit : stim.Circuit, Circuit or list of (name, qubits)
-        A unitary Clifford circuit. Qubits measured in Z at its end (stim's ``M``) carry the result
+        A unitary circuit. Qubits measured in Z at its end (stim's ``M``) carry the result
         (measured mode: every measured outcome is a logical bit). Without measurements the input
         state is |0...0> (stim's convention) and the images of Z on every data qubit at the output
         are the logical bits (stabilizer mode).
@@ -129,7 +137,9 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     >>> protection.circuit.num_detectors
     2
     """
-    parsed = as_circuit(circuit)
+    shape = skeleton(as_circuit(circuit))
+    parsed = shape.circuit
+    rotations = Rotations(shape.rotations, len(parsed.gates)) if shape.rotations else None
     auto = checks is None or checks == "auto"
     count = budget(max_checks, parsed) if auto else check_count("checks", checks)
     if not (isinstance(shot_price, (int, float)) and not isinstance(shot_price, bool) and shot_price >= 0):
@@ -147,9 +157,13 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     plan = _plan(parsed, count, ancillas, measured, stabilizers, output_parities)
     if output_parities and plan.readout.measured is None:
         raise ValueError("output_parities needs measured qubits; this circuit is read in stabilizer mode")
+    if output_parities and rotations is not None:
+        raise ValueError("output_parities needs a Clifford circuit: the outcomes of a circuit with rotations "
+                         "fix no parity that stim could find")
     # The sampled scores count the logical errors stim counts on the written circuit: where a measured
-    # outcome is random, flips of the parities the noiseless circuit fixes.
-    readout = with_logical_parities(plan.readout, parsed.gates)
+    # outcome is random, flips of the parities the noiseless circuit fixes. With rotations every
+    # measured outcome is a logical bit: an error that flips one changes the output distribution.
+    readout = plan.readout if rotations is not None else with_logical_parities(plan.readout, parsed.gates)
     scoring = Scoring(models, data_readout=readout.measured is not None or not handed_on, parities=readout.parities,
                       observables=observable_parities(readout))
     number_of_starts = _starts(starts, chosen, parsed, plan)
@@ -161,14 +175,14 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
         for start, start_seed in enumerate(_start_seeds(seed, number_of_starts)):
             where = f"start {start + 1}/{number_of_starts}, " if number_of_starts > 1 else ""
             searches.append(_search(parsed, plan, scoring, _METRICS[metric], rounds, support, chosen, start_seed,
-                                    shot_price if auto else None, bar, where))
+                                    shot_price if auto else None, bar, where, rotations))
             bar.reach(rounds * (start + 1))  # a search that stopped early skips its other rounds
         if number_of_starts > 1:
             bar.step("comparing the starts")
         kept = _most_worth(searches, scoring, _start_price(chosen), seed)
     noise_text = str(noise) if isinstance(noise, Noise) else f"{len(models)} noise models"
     asked = f"at most {count} (auto)" if auto else str(count)
-    return Protection(kept.stages, kept.checks, readout, scoring, noise_text, asked, kept.stop_reason)
+    return Protection(kept.stages, kept.checks, readout, scoring, noise_text, asked, kept.stop_reason, rotations)
 
 
 #: Circuits up to this many gate-qubits get several starts of the default strategy.
@@ -233,7 +247,7 @@ def _most_worth(searches: list[_Search], scoring: Scoring, shot_price: float, se
 
 def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[], PyMetric], checks: int,
             support: SupportStrategy, strategy: Strategy, seed: int | None, auto_price: float | None,
-            bar: Steps, where: str) -> _Search:
+            bar: Steps, where: str, rotations: Rotations | None) -> _Search:
     """Commits up to `checks` checks, one per round as the strategy picks it; with `auto_price`,
     only while each is worth its shots. `bar` counts the rounds and names their steps, led by `where`."""
     # The picker holds the ancillas of the rounds so far only: every qubit it holds costs the engine
@@ -259,7 +273,8 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
                 reference = dataclasses.replace(
                     reference, picker=widened if shared else _widened(reference.picker, width, plan, number))
             picker = widened
-        round_ = Round(number, ancilla, plan.data_qubits, scoring, metric, support, decoder_seed, energy)
+        round_ = Round(number, ancilla, plan.data_qubits, scoring, metric, support, decoder_seed, energy,
+                       rotations=rotations, committed=plan.ancillas[:number])
         follows_reference = reference is not None and reference.picker is picker
         if reference is not None:
             bar.step(f"{where}check {number + 1}: plain's pick to hold it to")

@@ -17,11 +17,11 @@ from collections.abc import Sequence
 
 from _internal_r import CheckPicker
 
-from checkpicker._core import candidate_checks, commit_product
+from checkpicker._core import commit_product
 from checkpicker._seeds import derived_seeds
 from checkpicker.protection._sampling import Rates
-from checkpicker.search._round import Candidate, CheckEntries, Round
-from checkpicker.search._supports import Wire, end_wires, letter_codes, qubit_blocks, time_windows
+from checkpicker.search._round import Candidate, CheckEntries, Round, candidates
+from checkpicker.search._supports import Wire, end_wires, qubit_blocks, time_windows
 from checkpicker.search._worth import removed, worth
 
 
@@ -106,7 +106,7 @@ class Rerank:
             engine_pick = round_.reference
         else:
             # The engine's own search, with every candidate it weighs and not only the one it keeps.
-            found = self._candidates(picker, round_, wires, letters, round_.seed)
+            found = candidates(picker, round_, wires, letters, round_.seed)
             engine_pick = min(found, key=lambda c: c.energy) if found else None
             screened += self._best(pool, found, effort.per_search)
         if engine_pick is not None and engine_pick.energy < round_.energy:
@@ -116,7 +116,7 @@ class Rerank:
         search_seeds = iter(seeds[:-2])
         for search in searches:
             for _ in range(search.seeds):
-                found = self._candidates(picker, round_, search.support, search.letters, next(search_seeds))
+                found = candidates(picker, round_, search.support, search.letters, next(search_seeds))
                 screened += self._best(pool, found, effort.per_search)
         if not screened:
             return None
@@ -151,15 +151,6 @@ class Rerank:
             return [_Search(support, chosen, 1) for support in parts + ends for chosen in letter_sets]
         return [_Search(support, chosen, self.seeds) for support in [list(wires)] + windows + blocks + ends
                 for chosen in letter_sets]
-
-    @staticmethod
-    def _candidates(picker: CheckPicker, round_: Round, support: Sequence[Wire], letters: str,
-                    seed: int | None) -> list[Candidate]:
-        """Every candidate of one engine search, committed."""
-        picker.set_support(support, letter_codes(letters), seed=seed)
-        picker.set_evaluation_data(round_.noise_models, round_.metric(), round_.ancilla)
-        return [Candidate(committed, energy, tuple(((wire[0], wire[1]), code) for wire, code in check))
-                for committed, energy, check in candidate_checks(picker)]
 
     @staticmethod
     def _best(pool: _Pool, candidates: list[Candidate], count: int | None) -> list[Candidate]:

@@ -2,7 +2,9 @@
 
 A round starts from the picker that holds the circuit with the checks so far. The engine's search
 (`find_good_checks`) proposes up to nine light candidates on a support and commits the one with the
-lowest gamma; `plain` is that search on the round's support.
+lowest gamma; `plain` is that search on the round's support. In a circuit with rotations the
+candidates come from `_core.candidate_checks`, held to commute with the rotations they pass, and the
+one of lowest energy is committed, as the engine's search would.
 """
 
 from __future__ import annotations
@@ -13,6 +15,8 @@ from typing import Protocol
 
 from _internal_r import CheckPicker, NoiseModel, PyMetric
 
+from checkpicker._core import candidate_checks
+from checkpicker.protection._rotations import EngineRotation, Rotations
 from checkpicker.protection._scoring import Scoring
 from checkpicker.search._supports import SupportStrategy, Wire, letter_codes
 
@@ -47,11 +51,21 @@ class Round:
     # Whether the reference is plain's pick from this very circuit (every round so far followed
     # plain), so that a strategy need not search for it again.
     reference_is_engine_pick: bool = False
+    # In a circuit with rotations, the rotations its checks must commute with, and the ancillas of
+    # the checks committed before this round (which tell their gadgets from the skeleton's gates).
+    rotations: Rotations | None = None
+    committed: tuple[int, ...] = ()
 
     @property
     def noise_models(self) -> list[NoiseModel]:
         """The noise models the engine's metric scores under."""
         return self.scoring.engine_models
+
+    def engine_rotations(self, picker: CheckPicker) -> list[EngineRotation] | None:
+        """The rotations on the picker's circuit, as `_core.candidate_checks` takes them (None: none)."""
+        if self.rotations is None:
+            return None
+        return self.rotations.engine_form(picker.get_circuit(), self.committed)
 
 
 class Strategy(Protocol):
@@ -62,12 +76,27 @@ class Strategy(Protocol):
 def search(picker: CheckPicker, round_: Round, wires: Sequence[Wire], letters: str,
            seed: int | None) -> Candidate | None:
     """One engine search on a support: its best candidate by the metric, committed."""
-    picker.set_support(wires, letter_codes(letters), seed=seed)
-    picker.set_evaluation_data(round_.noise_models, round_.metric(), round_.ancilla)
+    if round_.rotations is not None:
+        return min(candidates(picker, round_, wires, letters, seed), key=lambda c: c.energy, default=None)
+    _prepare(picker, round_, wires, letters, seed)
     found = picker.find_good_checks()
     if found is None:
         return None
     return Candidate(*found)
+
+
+def candidates(picker: CheckPicker, round_: Round, wires: Sequence[Wire], letters: str,
+               seed: int | None) -> list[Candidate]:
+    """Every candidate of one engine search on a support, committed, in the decoder's order."""
+    rotations = round_.engine_rotations(picker)
+    _prepare(picker, round_, wires, letters, seed)
+    return [Candidate(committed, energy, tuple(((wire[0], wire[1]), code) for wire, code in check))
+            for committed, energy, check in candidate_checks(picker, rotations)]
+
+
+def _prepare(picker: CheckPicker, round_: Round, wires: Sequence[Wire], letters: str, seed: int | None) -> None:
+    picker.set_support(wires, letter_codes(letters), seed=seed)
+    picker.set_evaluation_data(round_.noise_models, round_.metric(), round_.ancilla)
 
 
 def plain(picker: CheckPicker, round_: Round) -> Candidate | None:
