@@ -324,14 +324,16 @@ class Protection:
 
         return str(qiskit.qasm3.dumps(self.to_qiskit(checks)))
 
-    def postselect(self, results: object) -> PostSelected:
+    def postselect(self, results: object, checks: int | None = None) -> PostSelected:
         """The outcomes of the original circuit's measured bits on the shots that every check keeps,
         and the post-selection rate.
 
         results: Qiskit counts of `to_qiskit()` (a dict of bit strings, registers separated by spaces
         or not), a SamplerV2 result of it (its bit arrays by register), or, for a Clifford circuit,
-        stim's measurement record of `circuit` (a 2-D array of bits, one row per shot)."""
-        nchecks = len(self.checks)
+        stim's measurement record of `circuit` (a 2-D array of bits, one row per shot).
+        checks: the results are of the circuit with only the first this many checks
+        (``to_qiskit(checks)``; all by default)."""
+        nchecks = self._check_number(checks)
         layout = self._layout(nchecks)
         if isinstance(results, Mapping) and all(isinstance(key, str) for key in results):
             registers = _bit_arrays(results)
@@ -418,6 +420,15 @@ class Protection:
             gamma_protected=self._gamma(last),
             parities_only=self._parities_only(generators, shots, seeds[4]),
         )
+
+    def our_rates(self, shots: int, checks: int | None = None, seed: int | None = None) -> Rates:
+        """The engine's own sampled rates of the circuit with the first `checks` checks (all by
+        default): what the search went by. For a circuit with rotations they are taken on its
+        Clifford skeleton, a logical error being a kept shot in which a measured bit flips."""
+        if isinstance(shots, bool) or not isinstance(shots, int) or not 0 < shots < 2**63:
+            raise ValueError(f"shots must be a whole number >= 1, got {shots!r}")
+        stage = self._stages[self._check_number(checks)]
+        return self._scoring.rates(stage.picker, shots, seed)
 
     def _judged_by_aer(self, shots: int, seed: int | None) -> AerEstimate:
         """The unprotected and the protected circuit sampled exactly by qiskit-aer, beside the engine's

@@ -1,0 +1,134 @@
+"""Checks on circuits with rotations, judged by qiskit-aer.
+
+For QAOA MaxCut (p = 1, 2 on random 3-regular graphs) and an Ising Trotter circuit, protects each
+circuit with up to four checks and runs it with 0, 2 and 4 of them on qiskit-aer under aer's own
+noise model (two-qubit depolarizing on every two-qubit gate, rotations included, and readout
+errors), the same noise the engine scores under. Prints, per circuit and number of checks, aer's
+post-selection rate and the Hellinger fidelity of the kept outcomes to the ideal distribution,
+beside the engine's predicted rates. Then the scoring approximation: aer's exact simulation under the
+engine's own error generators against the engine's sampler on the Clifford skeleton.
+
+    python benchmarks/rotations.py [--shots 20000] [--seed 1] [--quick]
+"""
+
+from __future__ import annotations
+
+import argparse
+import random
+import time
+
+from qiskit import QuantumCircuit, transpile
+from qiskit.quantum_info import Statevector, hellinger_fidelity
+from qiskit_aer import AerSimulator
+from qiskit_aer.noise import NoiseModel, ReadoutError, depolarizing_error
+
+import checkpicker
+from checkpicker import Noise, from_qiskit, protect
+
+TWO_QUBIT = 1e-2
+READOUT = 1e-2
+TWO_QUBIT_GATES = ["cx", "cz", "rzz", "rxx", "ryy", "rzx"]
+
+
+def random_regular_edges(nodes: int, degree: int, seed: int) -> list[tuple[int, int]]:
+    """A random `degree`-regular simple graph's edges, by pairing stubs until no loop or double edge."""
+    rng = random.Random(seed)
+    while True:
+        stubs = [node for node in range(nodes) for _ in range(degree)]
+        rng.shuffle(stubs)
+        edges = {(min(a, b), max(a, b)) for a, b in zip(stubs[::2], stubs[1::2], strict=True) if a != b}
+        if len(edges) == len(stubs) // 2:
+            return sorted(edges)
+
+
+def qaoa(nodes: int, angles: list[tuple[float, float]], seed: int) -> QuantumCircuit:
+    circuit = QuantumCircuit(nodes)
+    circuit.h(range(nodes))
+    for gamma, beta in angles:
+        for a, b in random_regular_edges(nodes, 3, seed):
+            circuit.rzz(2 * gamma, a, b)
+        circuit.rx(2 * beta, range(nodes))
+    circuit.measure_all()
+    return circuit
+
+
+def ising(nodes: int, steps: int, coupling: float = 1.0, field: float = 1.0, dt: float = 0.25) -> QuantumCircuit:
+    circuit = QuantumCircuit(nodes)
+    for _ in range(steps):
+        for a in range(nodes - 1):
+            circuit.rzz(2 * coupling * dt, a, a + 1)
+        circuit.rx(2 * field * dt, range(nodes))
+    circuit.measure_all()
+    return circuit
+
+
+def aer_noise() -> NoiseModel:
+    """aer's model of the engine's `Noise(depolarizing=TWO_QUBIT, readout=READOUT)`: a two-qubit
+    depolarizing channel whose single-qubit marginal flips with the same probability."""
+    model = NoiseModel()
+    model.add_all_qubit_quantum_error(depolarizing_error(4 * TWO_QUBIT / 3, 2), TWO_QUBIT_GATES)
+    model.add_all_qubit_readout_error(ReadoutError([[1 - READOUT, READOUT], [READOUT, 1 - READOUT]]))
+    return model
+
+
+def run(protection: checkpicker.Protection, checks: int, shots: int, seed: int) -> checkpicker.PostSelected:
+    simulator = AerSimulator(noise_model=aer_noise(), seed_simulator=seed)
+    circuit = transpile(protection.to_qiskit(checks), simulator, optimization_level=0)
+    counts = simulator.run(circuit, shots=shots).result().get_counts()
+    return protection.postselect(counts, checks=checks)
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--shots", type=int, default=20_000)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--quick", action="store_true", help="the two smallest circuits only")
+    args = parser.parse_args()
+    circuits = {
+        "QAOA p=1, 8 nodes": qaoa(8, [(0.4, 0.3)], args.seed),
+        "QAOA p=1, 12 nodes": qaoa(12, [(0.4, 0.3)], args.seed),
+        "QAOA p=2, 8 nodes": qaoa(8, [(0.3, 0.5), (0.6, 0.25)], args.seed),
+        "QAOA p=2, 10 nodes": qaoa(10, [(0.3, 0.5), (0.6, 0.25)], args.seed),
+        "Ising Trotter, 10 qubits": ising(10, 3),
+    }
+    if args.quick:
+        circuits = dict(list(circuits.items())[:2])
+    noise = Noise(depolarizing=TWO_QUBIT, readout=READOUT)
+    print(f"noise: two-qubit depolarizing {TWO_QUBIT}, readout {READOUT}; {args.shots} shots per run\n")
+    print("| circuit | checks | aer PSR | aer fidelity | infidelity removed | ours PSR | ours LER | search s |")
+    print("|---|---|---|---|---|---|---|---|")
+    approximations = []
+    for name, source in circuits.items():
+        circuit = from_qiskit(source)
+        measured = list(circuit.measured or ())
+        started = time.perf_counter()
+        protection = protect(circuit, noise, checks=4, seed=args.seed)
+        search = time.perf_counter() - started
+        ideal = Statevector(source.remove_final_measurements(inplace=False)).probabilities_dict(qargs=measured)
+        base = None
+        for checks in (0, 2, 4):
+            if checks > len(protection.checks):
+                continue
+            kept = run(protection, checks, args.shots, args.seed + checks)
+            fidelity = hellinger_fidelity(kept.counts, ideal)
+            base = fidelity if base is None else base
+            removed = "" if checks == 0 else f"{(fidelity - base) / (1 - base):.0%}"
+            ours = protection.our_rates(200_000, checks, seed=args.seed)
+            print(f"| {name} | {checks} | {kept.post_selection_rate:.3f} | {fidelity:.4f} | {removed} | "
+                  f"{ours.post_selection_rate:.3f} | {ours.logical_error_rate:.4f} | "
+                  f"{search if checks == 0 else 0:.1f} |")
+        estimate = protection.estimate(args.shots, seed=args.seed)
+        approximations.append((name, estimate))
+    print("\nThe scoring approximation: aer, exact, under the engine's own error generators, against the engine's")
+    print("sampler on the Clifford skeleton (an error passing a rotation taken as passing its Clifford part).\n")
+    print("| circuit | checks | aer PSR | ours PSR | aer 1 - fidelity | ours LER |")
+    print("|---|---|---|---|---|---|")
+    for name, estimate in approximations:
+        for label, judged, ours in (("0", estimate.unprotected, estimate.ours_unprotected),
+                                    ("all", estimate.protected, estimate.ours_protected)):
+            print(f"| {name} | {label} | {judged.post_selected.post_selection_rate:.4f} | "
+                  f"{ours.post_selection_rate:.4f} | {1 - judged.fidelity:.4f} | {ours.logical_error_rate:.4f} |")
+
+
+if __name__ == "__main__":
+    main()
