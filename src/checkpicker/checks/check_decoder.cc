@@ -27,6 +27,20 @@ CheckDecoder CheckDecoder::create(const CliffordCircuit &circuit, const std::vec
     return CheckDecoder(seed, std::move(matrix), support_labels(wires, letters), wires);
 }
 
+CheckDecoder CheckDecoder::with_columns(const BitMatrix &extra) const {
+    if (extra.size() != matrix_.size()) {
+        throw FatalError("extra decoder columns need one row per label");
+    }
+    BitMatrix matrix = matrix_;
+    for (uint64_t j = 0; j < matrix.size(); ++j) {
+        if (extra[j].size() != extra[0].size()) {
+            throw FatalError("extra decoder columns need rows of one length");
+        }
+        matrix[j].insert(matrix[j].end(), extra[j].begin(), extra[j].end());
+    }
+    return CheckDecoder(seed_, std::move(matrix), labels_, wires_);
+}
+
 std::vector<SparsePauli> CheckDecoder::find_checks() const {
     if (wires_.size() < 2) {
         return {};

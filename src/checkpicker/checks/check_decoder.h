@@ -28,6 +28,11 @@ class CheckDecoder {
                                const std::vector<PauliLetter> &letters, const std::vector<uint64_t> &measured_qubits,
                                const StabilizerGroup &stabilizer_group, std::optional<uint64_t> seed);
 
+    // The same decoder with row j of `extra` appended to label j's row: a set of labels is then a
+    // candidate only when its rows add up to zero on the extra columns too. `extra` needs one row per
+    // label, all of one length (else a fatal error).
+    CheckDecoder with_columns(const BitMatrix &extra) const;
+
     // At most nine candidates, in the order of their letter pairs (X, X), (X, Y), ..., (Z, Z). With a
     // seed every call makes the same choices; without one they come from the thread's generator.
     // Pairs whose anchor label is missing or whose completion does not exist are skipped, so a

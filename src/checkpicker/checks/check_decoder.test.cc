@@ -126,15 +126,6 @@ TEST(CheckDecoder, StabilizersAndMeasurementsExcludeEachOther) {
               "Cannot have both non trivial stabilizer group and set of measurements");
 }
 
-// What the caller knows, as operators at the input: products of them are the admissible operators.
-BitMatrix known_operators(const Scenario &scenario) {
-    BitMatrix known = scenario.stabilizers.rows;
-    for (uint64_t q : scenario.measured) {
-        known.push_back(final_z_at_input(scenario.circuit, q));
-    }
-    return known;
-}
-
 // For every middle position, against operators propagated one letter at a time: a pair yields a
 // candidate exactly when its anchors exist and some free labels complete them into an admissible
 // operator (one attempt with elimination always finds a completion), and every candidate is
@@ -244,6 +235,43 @@ TEST(CheckDecoder, InsertedCandidatesReportPlusOneWithoutErrors) {
         }
         EXPECT_GT(inserted, 200u);
     }
+}
+
+// An extra column set on the letters of the target's input wire that hold an X (X and Y, so that Y
+// times Z counts too) leaves no candidate with an X there: around qubit 0's input, only (Z, Z) remains.
+TEST(CheckDecoder, ExtraColumnsKeepTheCandidatesThatAddUpToZeroOnThem) {
+    BitMatrix x_on_input1(cnot_wires.size() * 3, BitVector{false});
+    x_on_input1[3] = x_on_input1[4] = BitVector{true};
+    const CheckDecoder decoder = cnot_decoder(std::nullopt).with_columns(x_on_input1);
+    ASSERT_EQ(decoder.labels()[3], Label(input1, X));
+    ASSERT_EQ(decoder.labels()[4], Label(input1, Y));
+    for (uint64_t seed = 0; seed < 20; ++seed) {
+        RandomGenerator generator(seed);
+        const Candidates candidates = decoder.find_checks_around(0, generator);
+        EXPECT_EQ(candidates, Candidates{around_input0[2]}) << describe(candidates);
+    }
+}
+
+TEST(CheckDecoder, NoExtraColumnsChangeNothing) {
+    std::mt19937_64 rng(29);
+    for (int trial = 0; trial < 100; ++trial) {
+        const Scenario scenario = scenario_for_trial(rng, trial);
+        SCOPED_TRACE(describe(scenario));
+        const CheckDecoder decoder = CheckDecoder::create(scenario.circuit, scenario.wires, scenario.letters,
+                                                          scenario.measured, scenario.stabilizers, trial);
+        const CheckDecoder widened = decoder.with_columns(BitMatrix(decoder.labels().size(), BitVector{}));
+        EXPECT_EQ(widened.matrix(), decoder.matrix());
+        EXPECT_EQ(widened.find_checks(), decoder.find_checks());
+    }
+}
+
+TEST(CheckDecoder, ExtraColumnsNeedOneRowPerLabelOfOneLength) {
+    const CheckDecoder decoder = cnot_decoder(0);
+    EXPECT_EQ(fatal_message([&] { decoder.with_columns(BitMatrix(8, BitVector{true})); }),
+              "extra decoder columns need one row per label");
+    BitMatrix ragged(9, BitVector{true});
+    ragged[4].push_back(false);
+    EXPECT_EQ(fatal_message([&] { decoder.with_columns(ragged); }), "extra decoder columns need rows of one length");
 }
 
 }  // namespace

@@ -97,6 +97,15 @@ struct Scenario {
     StabilizerGroup stabilizers;
 };
 
+// What the caller knows, as operators at the input: products of them are the admissible operators.
+inline BitMatrix known_operators(const Scenario &scenario) {
+    BitMatrix known = scenario.stabilizers.rows;
+    for (uint64_t q : scenario.measured) {
+        known.push_back(final_z_at_input(scenario.circuit, q));
+    }
+    return known;
+}
+
 inline CliffordCircuit random_circuit(std::mt19937_64 &rng, uint64_t data_qubits, uint64_t free_qubits,
                                       uint64_t ngates) {
     CliffordCircuit circuit{data_qubits + free_qubits, {}};

@@ -1,11 +1,14 @@
 // The extension module checkpicker._core: what the checkpicker package needs from the engine beyond
 // the fixed boundary of _internal_r: the error generators of a picker's circuit, the post-selection
 // rate that the logical error rate sampler computes, and the decoder's candidate checks and their
-// products, committed, for the search strategies.
+// products, committed, for the search strategies, with the rotations a circuit's Clifford skeleton
+// leaves out kept from making them random.
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <variant>
 
+#include "checkpicker/checks/rotation_constraints.h"
 #include "checkpicker/circuit/wire_queries.h"
 #include "checkpicker/evaluation/check_coverage.h"
 #include "checkpicker/evaluation/shot_sampler.h"
@@ -279,10 +282,9 @@ struct ScoredCandidate {
     PauliEntries check;
 };
 
-// Every candidate of the picker's decoder with its energy, committed.
-std::vector<ScoredCandidate> scored_candidates(const CheckPicker &picker) {
+// Every candidate of the decoder (the picker's own or one narrowed from it) with its energy, committed.
+std::vector<ScoredCandidate> scored_candidates(const CheckPicker &picker, const CheckDecoder &decoder) {
     std::vector<ScoredCandidate> scored;
-    const CheckDecoder &decoder = require(picker.decoder, "support (set_support)");
     for (const SparsePauli &candidate : decoder.find_checks()) {
         auto [committed, energy] = scored_commit(picker, candidate);
         scored.push_back({std::move(committed), energy, PauliEntries(candidate.begin(), candidate.end())});
@@ -290,24 +292,97 @@ std::vector<ScoredCandidate> scored_candidates(const CheckPicker &picker) {
     return scored;
 }
 
-// Every candidate of the picker's decoder, scored and committed, in the decoder's order: what the
-// search compares before it keeps the best.
-PyObject *candidate_checks(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
-    static const Signature signature{"candidate_checks", {"picker"}};
-    return static_method(signature, args, nargs, kwnames, [](InternalValue<CheckPicker> picker) {
-        const CheckPicker &value = picker.value();
-        std::vector<ScoredCandidate> committed =
-            engine_refusals_as_value_errors([&] { return without_gil([&] { return scored_candidates(value); }); });
-        Owned list = check(PyList_New(static_cast<Py_ssize_t>(committed.size())));
-        for (size_t i = 0; i < committed.size(); ++i) {
-            Owned triple = check(PyTuple_New(3));
-            PyTuple_SET_ITEM(triple.get(), 0, make_internal_instance(std::move(committed[i].committed)).release());
-            PyTuple_SET_ITEM(triple.get(), 1, to_python(committed[i].energy).release());
-            PyTuple_SET_ITEM(triple.get(), 2, to_python(committed[i].check).release());
-            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), triple.release());
+// Rotations as the caller gives them: (before_gate, axis), the axis as (qubit, letter code) pairs.
+using RotationEntries = std::vector<std::pair<uint64_t, std::vector<std::pair<uint64_t, uint8_t>>>>;
+
+[[noreturn]] void raise_bad_rotation(size_t index, const std::string &problem) {
+    const std::string message = "rotation " + std::to_string(index) + " " + problem;
+    raise(PyExc_ValueError, message.c_str());
+}
+
+// The rotations on the picker's circuit, each checked: a point on the circuit, and an axis of valid
+// letters on distinct qubits of the circuit.
+std::vector<PauliRotation> checked_rotations(const CliffordCircuit &circuit, const RotationEntries &entries) {
+    std::vector<PauliRotation> rotations;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto &[before_gate, axis] = entries[i];
+        if (before_gate > circuit.gates.size()) {
+            raise_bad_rotation(i, "acts before gate " + std::to_string(before_gate) + ", past the " +
+                                      std::to_string(circuit.gates.size()) + " gates of the picker's circuit");
         }
-        return list;
-    });
+        if (axis.empty()) {
+            raise_bad_rotation(i, "has an empty axis");
+        }
+        for (size_t k = 0; k < axis.size(); ++k) {
+            const auto [qubit, letter] = axis[k];
+            if (qubit >= circuit.nqubits) {
+                raise_bad_rotation(i, "names qubit " + std::to_string(qubit) + " of a circuit of " +
+                                          std::to_string(circuit.nqubits) + " qubits");
+            }
+            if (letter < 1 || letter > 3) {
+                raise_bad_rotation(
+                    i, "has letter code " + std::to_string(letter) + " in its axis, not 1 (X), 2 (Y) or 3 (Z)");
+            }
+            for (size_t earlier = 0; earlier < k; ++earlier) {
+                if (axis[earlier].first == qubit) {
+                    raise_bad_rotation(i, "names qubit " + std::to_string(qubit) + " twice in its axis");
+                }
+            }
+        }
+        rotations.push_back({before_gate, axis});
+    }
+    return rotations;
+}
+
+// Every candidate of the picker's decoder, scored and committed, in the decoder's order: what the
+// search compares before it keeps the best. With rotations, the decoder is narrowed to the candidates
+// they leave deterministic.
+PyObject *candidate_checks(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"candidate_checks", {"picker", "rotations"}, 1};
+    return static_method(
+        signature, args, nargs, kwnames,
+        [](InternalValue<CheckPicker> picker, std::optional<RotationEntries> rotations) {
+            const CheckPicker &value = picker.value();
+            std::optional<std::vector<PauliRotation>> checked;
+            if (rotations) {
+                checked = checked_rotations(value.circuit, *rotations);
+            }
+            std::vector<ScoredCandidate> committed = engine_refusals_as_value_errors([&] {
+                return without_gil([&] {
+                    const CheckDecoder &decoder = require(value.decoder, "support (set_support)");
+                    if (!checked) {
+                        return scored_candidates(value, decoder);
+                    }
+                    const PassingLabels passing = passing_labels(value.measured_qubits);
+                    return scored_candidates(value, rotation_safe_decoder(value.circuit, decoder, *checked, passing));
+                });
+            });
+            Owned list = check(PyList_New(static_cast<Py_ssize_t>(committed.size())));
+            for (size_t i = 0; i < committed.size(); ++i) {
+                Owned triple = check(PyTuple_New(3));
+                PyTuple_SET_ITEM(triple.get(), 0, make_internal_instance(std::move(committed[i].committed)).release());
+                PyTuple_SET_ITEM(triple.get(), 1, to_python(committed[i].energy).release());
+                PyTuple_SET_ITEM(triple.get(), 2, to_python(committed[i].check).release());
+                PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), triple.release());
+            }
+            return list;
+        });
+}
+
+// The product of checks given as entries, each entry checked to be a letter on a wire of the circuit.
+SparsePauli product_on_circuit(const CliffordCircuit &circuit, const std::vector<PauliEntries> &checks) {
+    SparsePauli product;
+    for (const PauliEntries &entries : checks) {
+        for (const auto &[wire, letter] : entries) {
+            if (!is_wire_of(circuit, wire) || letter < 1 || letter > 3) {
+                raise(PyExc_ValueError,
+                      "a check's entries must be (wire, letter) pairs on the wires of the picker's circuit, with "
+                      "letter codes 1 (X), 2 (Y) or 3 (Z)");
+            }
+            product.update(wire, letter);
+        }
+    }
+    return product;
 }
 
 PyObject *commit_product(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
@@ -315,17 +390,7 @@ PyObject *commit_product(PyObject *, PyObject *const *args, Py_ssize_t nargs, Py
     return static_method(signature, args, nargs, kwnames,
                          [](InternalValue<CheckPicker> picker, std::vector<PauliEntries> checks) {
                              const CheckPicker &value = picker.value();
-                             SparsePauli product;
-                             for (const PauliEntries &entries : checks) {
-                                 for (const auto &[wire, letter] : entries) {
-                                     if (!is_wire_of(value.circuit, wire) || letter < 1 || letter > 3) {
-                                         raise(PyExc_ValueError,
-                                               "a check's entries must be (wire, letter) pairs on the wires of the "
-                                               "picker's circuit, with letter codes 1 (X), 2 (Y) or 3 (Z)");
-                                     }
-                                     product.update(wire, letter);
-                                 }
-                             }
+                             const SparsePauli product = product_on_circuit(value.circuit, checks);
                              auto [committed, energy] = engine_refusals_as_value_errors(
                                  [&] { return without_gil([&] { return scored_commit(value, product); }); });
                              Owned pair = check(PyTuple_New(2));
@@ -333,6 +398,20 @@ PyObject *commit_product(PyObject *, PyObject *const *args, Py_ssize_t nargs, Py
                              PyTuple_SET_ITEM(pair.get(), 1, to_python(energy).release());
                              return pair;
                          });
+}
+
+PyObject *rotation_safe(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    static const Signature signature{"rotation_safe", {"picker", "check", "rotations"}};
+    return static_method(
+        signature, args, nargs, kwnames,
+        [](InternalValue<CheckPicker> picker, PauliEntries check, RotationEntries rotations) {
+            const CheckPicker &value = picker.value();
+            const SparsePauli pauli = product_on_circuit(value.circuit, {check});
+            const std::vector<PauliRotation> checked = checked_rotations(value.circuit, rotations);
+            const PassingLabels passing = passing_labels(value.measured_qubits);
+            return engine_refusals_as_value_errors(
+                [&] { return without_gil([&] { return is_rotation_safe(value.circuit, pauli, checked, passing); }); });
+        });
 }
 
 constexpr int fastcall = METH_FASTCALL | METH_KEYWORDS;
@@ -357,16 +436,28 @@ PyMethodDef functions[] = {
      "is_readout(noise_models)\n--\n\n"
      "Whether each noise model is readout noise, in order."},
     {"candidate_checks", as_method(candidate_checks), fastcall,
-     "candidate_checks(picker)\n--\n\n"
+     "candidate_checks(picker, rotations=None)\n--\n\n"
      "Every candidate check the picker's decoder proposes on its support, each committed with the\n"
      "evaluation data's ancilla: a list of (new CheckPicker, energy, check) in the decoder's order, the\n"
-     "check as ((gate, position), letter) pairs. Needs the support and the evaluation data set."},
+     "check as ((gate, position), letter) pairs. Needs the support and the evaluation data set.\n"
+     "rotations: (before_gate, axis) pairs, the rotations exp(-i a/2 P) left out of the picker's circuit,\n"
+     "each acting right before gate before_gate (the number of gates: after every gate) about an axis P\n"
+     "given as (qubit, letter code) pairs, letter codes 1 (X), 2 (Y) or 3 (Z). With them, only candidates\n"
+     "that stay deterministic once the rotations are put back are proposed (see rotation_safe)."},
     {"commit_product", as_method(commit_product), fastcall,
      "commit_product(picker, checks)\n--\n\n"
      "Commits the product of checks of the picker's circuit, each given as ((gate, position), letter)\n"
      "pairs as candidate_checks returns them, with the evaluation data's ancilla: (new CheckPicker,\n"
      "energy). Wires and letters are checked; that the product is a check is the caller's to ensure,\n"
      "as it is for products of the candidates of one circuit."},
+    {"rotation_safe", as_method(rotation_safe), fastcall,
+     "rotation_safe(picker, check, rotations)\n--\n\n"
+     "Whether the check, given as ((gate, position), letter) pairs as candidate_checks returns them,\n"
+     "stays deterministic once the rotations, given as for candidate_checks, are put back into the\n"
+     "picker's circuit: whether, at every rotation, the part of the check that passes it commutes with\n"
+     "its axis. That part is the letters on wires before the rotation when the picker has measured\n"
+     "qubits (the check is the identity at the input), those on wires that start after it otherwise (the\n"
+     "check is a stabilizer of the input state). Products of rotation-safe checks are rotation-safe."},
     {nullptr, nullptr, 0, nullptr},
 };
 
