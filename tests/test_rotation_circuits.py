@@ -303,6 +303,8 @@ BAD_CALLS = [
      ValueError, r"^1 gates, 1 skeleton flags, 0 anchors and 1 rotations: the gates need one flag each"),
     (lambda: with_rotations([("S", (0,))], [True], [2], skeleton(Circuit([("RZ", [0], 1.0)], 1)).rotations),
      ValueError, r"^rotation 0 \(RZ, gate 0\): anchor 2 is outside the 1 gates$"),
+    (lambda: with_rotations([("S", (0,))], [False], [0], skeleton(Circuit([("RZ", [0], 1.0)], 1)).rotations),
+     ValueError, r"^rotation 0 \(RZ, gate 0\): its Clifford part ends past the 0 skeleton gates$"),
     (lambda: from_qiskit(on(2, lambda qc: (qc.rz(0.3, 0), qc.measure_all(), qc.rzz(0.5, 0, 1)))), ValueError,
      r"^instruction 4 `rzz\(0\.5\) 0 1`: gate on qubit 0 after its measurement$"),
     (lambda: from_qiskit(on(1, lambda qc: (qc.t(0), qc.reset(0)))), ValueError,

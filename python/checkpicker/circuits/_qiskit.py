@@ -251,17 +251,32 @@ def _local_gates(operation: Any) -> list[NormalizedGate]:
 
 def _rotation_gates(gate: Any) -> list[NormalizedGate]:
     """A gate that is not Clifford as our gates and rotations on its operand positions: a gate read as
-    rotations by its name as such, any other as the transpiler decomposes it."""
+    rotations by its name as such, any other as the transpiler decomposes it (once for each standard
+    gate and angles)."""
     name = _ALIASES.get(gate.name, gate.name)
     rotations = _ROTATIONS.get(name)
     if rotations is not None and _acts_as_standard(gate, name):
         return [piece for rotation in rotations(*map(float, gate.params)) for piece in as_gates(*rotation)]
+    standard = _standard_gates().get(gate.name)
+    if standard is not None and isinstance(gate, standard.base_class):
+        key = (gate.name, tuple(map(float, gate.params)), getattr(gate, "ctrl_state", None))
+        return list(_standard_decomposition(_Piece(key, gate)))
+    return _decomposition(gate)
+
+
+@functools.lru_cache(maxsize=4096)
+def _standard_decomposition(piece: _Piece) -> tuple[NormalizedGate, ...]:
+    return tuple(_decomposition(piece.operation))
+
+
+def _decomposition(gate: Any) -> list[NormalizedGate]:
+    """The gate as the transpiler decomposes it into Clifford gates and rz, read as our gates and RZ."""
     gates: list[NormalizedGate] = []
     for operation, positions in _transpiled(gate, _ROTATION_BASIS):
         if operation.name == "rz":
             gates += as_gates("RZ", positions, float(operation.params[0]))
         else:
-            gates += [_placed(gate, positions) for gate in _local_gates(operation)]
+            gates += [_placed(piece, positions) for piece in _local_gates(operation)]
     return gates
 
 
@@ -273,6 +288,7 @@ def _placed(gate: NormalizedGate, qubits: Sequence[int]) -> NormalizedGate:
 
 def _acts_as_standard(gate: Any, name: str) -> bool:
     """Whether the gate is Qiskit's standard gate of this name, or acts as it with its parameters."""
+    from qiskit.exceptions import QiskitError
     from qiskit.quantum_info import Operator
 
     standard = _standard_gates()[name]
@@ -282,7 +298,7 @@ def _acts_as_standard(gate: Any, name: str) -> bool:
         return False
     try:
         return bool(Operator(gate).equiv(Operator(standard.base_class(*gate.params))))
-    except Exception:  # noqa: BLE001 - a gate without a matrix does not act as one
+    except (QiskitError, TypeError):  # a gate without a matrix, or parameters that are no angles
         return False
 
 
@@ -532,7 +548,7 @@ def to_qiskit(circuit: Circuit | Sequence[AnyGate]) -> qiskit.QuantumCircuit:
 
 
 def from_qasm(text: str) -> Circuit:
-    """Read a Clifford circuit, with final Z measurements, out of an OpenQASM 2 or 3 program.
+    """Read a unitary circuit, with final Z measurements, out of an OpenQASM 2 or 3 program.
 
     The version line (``OPENQASM 2.0;`` or ``OPENQASM 3.0;``) chooses the reader:
     `qiskit.qasm2.loads` with Qiskit's legacy ``qelib1.inc`` gates (`qiskit.qasm2.LEGACY_CUSTOM_INSTRUCTIONS`,

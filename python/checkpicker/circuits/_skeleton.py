@@ -121,38 +121,40 @@ def with_rotations(gates: Sequence[Gate], is_skeleton: Sequence[bool], anchors: 
     angle) is written in place of both, so the skeleton with its rotations at their own places
     gives back the circuit it came from.
 
-    Raises `ValueError` for lists of mismatched lengths or an anchor out of range.
+    Raises `ValueError` for lists of mismatched lengths, an anchor out of range or a Clifford part
+    past the skeleton's gates.
     """
     if len(is_skeleton) != len(gates) or len(anchors) != len(rotations):
         raise ValueError(f"{len(gates)} gates, {len(is_skeleton)} skeleton flags, {len(anchors)} anchors and "
                          f"{len(rotations)} rotations: the gates need one flag each and the rotations one anchor each")
     positions = [index for index, flag in enumerate(is_skeleton) if flag]
-    at: dict[int, list[NormalizedGate]] = {}  # position -> the rotations written right before it
-    replaced: set[int] = set()  # the positions of Clifford parts written as their rotation
+    anchored: dict[int, list[int]] = {}  # position -> the rotations whose residuals go right before it
     for number, (rotation, anchor) in enumerate(zip(rotations, anchors, strict=True)):
         if not 0 <= anchor <= len(gates):
             raise ValueError(f"rotation {number} ({rotation.name}, gate {rotation.gate}): anchor {anchor} is "
                              f"outside the {len(gates)} gates")
+        if rotation.before + rotation.clifford > len(positions):
+            raise ValueError(f"rotation {number} ({rotation.name}, gate {rotation.gate}): its Clifford part ends past "
+                             f"the {len(positions)} skeleton gates")
+        anchored.setdefault(anchor, []).append(number)
+    at: dict[int, list[NormalizedGate]] = {}  # position -> the rotations written right before it
+    replaced: set[int] = set()  # the positions of Clifford parts written as their rotation
+    for number, (rotation, anchor) in enumerate(zip(rotations, anchors, strict=True)):
+        stop = anchor + rotation.clifford
         span = positions[rotation.before:rotation.before + rotation.clifford]
-        if span == list(range(anchor, anchor + rotation.clifford)) and not _anchored_between(
-                anchors, number, anchor, anchor + rotation.clifford):
-            at.setdefault(anchor, []).append((rotation.name, rotation.qubits, rotation.angle))
+        # Nothing between: the part right after the residual, and no other residual after it up to the part's end.
+        whole = span == list(range(anchor, stop)) and (rotation.clifford == 0 or (
+            anchored[anchor][-1] == number and not any(position in anchored for position in range(anchor + 1, stop))))
+        angle = rotation.angle if whole else rotation.residual
+        at.setdefault(anchor, []).append((rotation.name, rotation.qubits, angle))
+        if whole:
             replaced.update(span)
-        else:
-            at.setdefault(anchor, []).append((rotation.name, rotation.qubits, rotation.residual))
     written: list[NormalizedGate] = []
     for position, gate in enumerate(gates):
         written += at.get(position, [])
         if position not in replaced:
             written.append((gate[0], tuple(gate[1])))
     return written + at.get(len(gates), [])
-
-
-def _anchored_between(anchors: Sequence[int], number: int, start: int, stop: int) -> bool:
-    """Whether another rotation's residual lands between rotation `number`'s own, at `start`, and
-    the end of its Clifford part, at `stop`: anchored inside, or at `start` and written after it."""
-    return start < stop and any(start < anchor < stop or (anchor == start and other > number)
-                                for other, anchor in enumerate(anchors))
 
 
 def _clifford_part(name: str, qubits: tuple[int, ...], turns: int) -> tuple[_Clifford, ...]:
