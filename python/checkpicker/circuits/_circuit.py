@@ -66,9 +66,9 @@ class Circuit:
         ``RZX`` (two qubits), its qubits and its angle, a finite real number of radians; it is
         exp(-i angle/2 P) for its axis P, the name's letters on its qubits in order (``RZX``: Z on
         the first, X on the second), as Qiskit's ``rx`` ... ``rzx``. Stored as a tuple of
-        (name, tuple of int) pairs and (name, tuple of int, float) triples. The engine protects
-        Clifford circuits: one with rotations (`has_rotations`) is protected through its Clifford
-        skeleton, and stim cannot hold it.
+        (name, tuple of int) pairs and (name, tuple of int, float) triples. The engine takes Clifford
+        gates only: a circuit with rotations (`has_rotations`) reaches it as its Clifford skeleton
+        (`checkpicker.circuits.skeleton`), and stim cannot hold it.
     nqubits : int
         The number of qubits; every qubit index is below it.
     measured : sequence of int or None
