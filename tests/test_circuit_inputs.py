@@ -163,6 +163,9 @@ CLIFFORD_AS_WRITTEN = [
     ("rx(pi/2)", qasm_case(Q2 + "qreg q[1];\nrx(pi/2) q[0];\n"), True),
     ("ry(-1.5708) in OpenQASM 3", qasm3_case(Q3 + "qubit[1] q;\nry(-1.5708) q[0];\n"), False),
     ("cp(3.1416) in OpenQASM 3", qasm3_case(Q3 + "qubit[2] q;\ncp(3.1416) q[0], q[1];\n"), False),
+    # Clifford as a whole (t t is s) on four qubits, where the matrix is not tried: its rotations merge.
+    ("t t in a wide gate", qasm_case(Q2 + "gate wide a, b, c, d { t a; t a; cx b, c; h d; }\n"
+                                     "qreg q[4];\nwide q[0], q[1], q[2], q[3];\n"), True),
 ]
 
 
@@ -217,13 +220,14 @@ def test_a_gate_that_is_one_of_ours_is_read_as_that_gate(program, gates):
         "rz(1.5718) q[0];",  # a thousandth off pi/2: past any writer's rounding
         "rx(pi/4) q[0];",
         "gate almost a { rz(0.7) a; rz(0.7) a; }\nalmost q[0];",
-        # Clifford as a whole (t t is s), but on four qubits: its matrix is not tried.
-        "gate wide a, b, c, d { t a; t a; cx b, c; h d; }\nwide q[0], q[1], q[2], q[3];",
+        "gate wide a, b, c, d { t a; cx b, c; h d; }\nwide q[0], q[1], q[2], q[3];",
     ],
 )
-def test_gates_that_are_not_clifford_are_still_refused(body):
-    with pytest.raises(ValueError, match=r"^instruction 0 `\w+(\([^)]*\))? [0-9 ]+`: not a Clifford gate$"):
-        from_qasm(Q2 + "qreg q[4];\n" + body + "\n")
+def test_gates_that_are_not_clifford_are_read_as_rotations(body):
+    text = Q2 + "qreg q[4];\n" + body + "\n"
+    ours = from_qasm(text)
+    assert ours.has_rotations
+    assert Operator(to_qiskit(ours)).equiv(Operator(qiskit.qasm2.loads(text)))
 
 
 # ---- stim's X and Y bases ----

@@ -107,9 +107,9 @@ def bad_command_lines(tmp_path):
         (["estimate", protected, "--noise", NOISE, "--shots", "10"], 0, r"^$"),
         (["estimate", write(tmp_path, "random.stim", "H 1\nCX 1 0\nM 0 1\nOBSERVABLE_INCLUDE(0) rec[-1]\n"),
           "--noise", NOISE, "--shots", "10"], 1, r"random.stim: a detector or observable of the circuit is random"),
-        (["protect", write(tmp_path, "t.qasm", "// T is no Clifford\nOPENQASM 2.0;\ninclude \"qelib1.inc\";\n"
-                                              "qreg q[2];\nh q[0];\nt q[1];\n"), "--noise", NOISE], 1,
-         r"t.qasm:6: instruction 1 `t.*`: not a Clifford gate"),
+        (["protect", write(tmp_path, "inf.qasm", "// an angle past any float\nOPENQASM 2.0;\ninclude \"qelib1.inc\";\n"
+                                                "qreg q[2];\nh q[0];\nrz(1e400) q[1];\n"), "--noise", NOISE], 1,
+         r"inf.qasm:6: instruction 1 `rz\(inf\) 1`: the angle inf is not a finite number"),
         (["protect", write(tmp_path, "syntax.qasm", "// c\nOPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\n"
                                                    "h q[0;\n"), "--noise", NOISE], 1,
          r"syntax.qasm:5: needed a closing bracket"),

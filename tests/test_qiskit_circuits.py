@@ -273,21 +273,17 @@ def loop(qc):
         qc.h(1)
 
 
-def non_clifford_definition(qc):
-    body = qiskit.QuantumCircuit(2)
-    body.cx(0, 1)
-    body.t(1)
-    qc.append(custom_gate("almost", body), [1, 0])
+def opaque_gate(qc):
+    qc.append(Gate("opaque", 1, [0.3]), [1])
 
 
 H0 = lambda qc: qc.h(0)  # noqa: E731
 M0 = lambda qc: qc.measure(0, 0)  # noqa: E731
 
 BAD_CIRCUITS = [
-    (qiskit_circuit(2, H0, lambda qc: qc.t(1)), r"^instruction 1 `t 1`: not a Clifford gate$"),
-    (qiskit_circuit(2, lambda qc: qc.rz(0.3, 1)), r"^instruction 0 `rz\(0\.3\) 1`: not a Clifford gate$"),
-    (qiskit_circuit(3, lambda qc: qc.ccx(2, 0, 1)), r"^instruction 0 `ccx 2 0 1`: not a Clifford gate$"),
-    (qiskit_circuit(2, non_clifford_definition), r"^instruction 0 `almost 1 0`: not a Clifford gate$"),
+    (qiskit_circuit(2, H0, lambda qc: qc.rz(math.nan, 1)), r"^instruction 1 `rz\(nan\) 1`: the angle nan is not a"),
+    (qiskit_circuit(2, lambda qc: qc.cp(-math.inf, 1, 0)), r"^instruction 0 `cp\(-inf\) 1 0`: the angle -inf is not"),
+    (qiskit_circuit(2, opaque_gate), r"^instruction 0 `opaque\(0\.3\) 1`: a gate the transpiler cannot decompose$"),
     (qiskit_circuit(2, lambda qc: qc.initialize([0, 1], 1)), r"^instruction 0 `initialize 1`: not a unitary gate$"),
     (qiskit_circuit(2, M0, lambda qc: qc.cx(1, 0)), r"^instruction 1 `cx 1 0`: gate on qubit 0 after its measurement$"),
     (qiskit_circuit(2, M0, lambda qc: qc.swap(0, 1)), r"^instruction 1 `swap 0 1`: gate on qubit 0 after its"),
@@ -317,7 +313,7 @@ BAD_PROGRAMS = [
     (HEADER2 + "h q[0];\nfoo q[1];\n", r"^OpenQASM 2 line 6: 'foo' is not defined in this scope$"),
     (HEADER2 + "h q[2];\n", r"^OpenQASM 2 line 5: index 2 is out-of-range for register 'q' of size 2$"),
     ('OPENQASM 2.0;\ninclude "nowhere.inc";\n', r"^OpenQASM 2 line 2: unable to find 'nowhere.inc'"),
-    (HEADER2 + "t q[1];\n", r"^instruction 0 `t 1`: not a Clifford gate$"),
+    (HEADER2 + "t q[1];\nrx(1e400) q[0];\n", r"^instruction 1 `rx\(inf\) 0`: the angle inf is not a finite number$"),
     # Qiskit 1 reads `if` as a conditioned gate (`c_if`), Qiskit 2 as an `if_else` block.
     (HEADER2 + "measure q[0] -> c[0];\nif(c==1) x q[1];\n", r"^instruction 1 `(if_else|x) 1`: conditional"),
     (HEADER2 + "measure q[0] -> c[0];\nh q[0];\n", r"^instruction 1 `h 0`: gate on qubit 0 after its measurement$"),

@@ -10,9 +10,11 @@
 The package, in the order its work flows (public names come through this module and the
 subpackages' own ``__init__``; underscored modules are private):
 
-- ``circuits``: the `Circuit` type (``_circuit``), stim's reader and writer (``_stim``), Qiskit's and
-  OpenQASM's (``_qiskit``), circuit files (``_files``), the output parities a noiseless circuit
-  fixes (``_parities``) and the shortest words of one-qubit Cliffords (``_words``).
+- ``circuits``: the `Circuit` type, Clifford gates and rotations (``_circuit``), stim's reader and
+  writer (``_stim``), Qiskit's and OpenQASM's (``_qiskit``), circuit files (``_files``), the Clifford
+  skeleton of a circuit with rotations and the rotations written back (``_skeleton``), the output
+  parities a noiseless circuit fixes (``_parities``) and the shortest words of one-qubit Cliffords
+  (``_words``).
 - ``_noise``: `Noise` and its expansion into the engine's noise models; ``_paulis``: the engine's
   letter codes.
 - ``protection``: the result `Protection` (``_protection``), how its circuits are written for stim

@@ -1,8 +1,9 @@
 """Conversion between Qiskit circuits, OpenQASM texts and checkpicker's circuits.
 
-`from_qiskit` reads a Clifford `qiskit.QuantumCircuit` into a `Circuit` over checkpicker's seven
-gates, with Qiskit's transpiler doing the translation; `from_qasm` does the same for OpenQASM 2 and 3
-texts through Qiskit's readers. `to_qiskit` and `to_qasm` write a circuit back.
+`from_qiskit` reads a unitary `qiskit.QuantumCircuit` into a `Circuit` over checkpicker's seven
+Clifford gates and its rotations, with Qiskit's transpiler doing the translation; `from_qasm` does the
+same for OpenQASM 2 and 3 texts through Qiskit's readers. `to_qiskit` and `to_qasm` write a circuit
+back.
 
 Qiskit is an optional dependency (``pip install checkpicker[qiskit]``): it is imported when one of
 these functions is called, never when ``checkpicker`` is.
@@ -20,16 +21,25 @@ import os
 import re
 import sys
 import warnings
-from collections.abc import Iterator, Sequence
+from collections.abc import Callable, Iterator, Sequence
 from typing import TYPE_CHECKING, Any
 
-from checkpicker.circuits._circuit import MAX_QUBITS, Circuit, Gate, check_qubit_count, normalized_gates
+from checkpicker.circuits._circuit import (
+    MAX_QUBITS,
+    ROTATION_AXES,
+    AnyGate,
+    Circuit,
+    NormalizedGate,
+    check_qubit_count,
+    normalized_gates,
+)
+from checkpicker.circuits._skeleton import ANGLE_TOLERANCE, as_gates
 from checkpicker.circuits._words import folded
 
 if TYPE_CHECKING:
     import qiskit
 
-__all__ = ["QISKIT_GATE_NAMES", "from_qasm", "from_qiskit", "to_qasm", "to_qiskit"]
+__all__ = ["ANGLE_TOLERANCE", "QISKIT_GATE_NAMES", "from_qasm", "from_qiskit", "to_qasm", "to_qiskit"]
 
 #: The Qiskit name of each of our gates.
 QISKIT_GATE_NAMES = {
@@ -42,20 +52,36 @@ QISKIT_GATE_NAMES = {
     "SqrtXd": "sxdg",
 }
 _OUR_NAME = {qiskit_name: name for name, qiskit_name in QISKIT_GATE_NAMES.items()}
+# Qiskit's gates read as rotations, by the name of their class's gate (an OpenQASM alias maps to it):
+# each gate as rotations on its operand positions, from its angle.
+_ROTATIONS: dict[str, Callable[..., list[tuple[str, tuple[int, ...], float]]]] = {
+    "rx": lambda angle: [("RX", (0,), angle)],
+    "ry": lambda angle: [("RY", (0,), angle)],
+    "rz": lambda angle: [("RZ", (0,), angle)],
+    "p": lambda angle: [("RZ", (0,), angle)],
+    "u1": lambda angle: [("RZ", (0,), angle)],
+    "t": lambda: [("RZ", (0,), math.pi / 4)],
+    "tdg": lambda: [("RZ", (0,), -math.pi / 4)],
+    "rxx": lambda angle: [("RXX", (0, 1), angle)],
+    "ryy": lambda angle: [("RYY", (0, 1), angle)],
+    "rzz": lambda angle: [("RZZ", (0, 1), angle)],
+    "rzx": lambda angle: [("RZX", (0, 1), angle)],
+    # diag(1, 1, 1, e^(i l)) = exp(i l/4 (1 - Z0)(1 - Z1)), and crz(t) = exp(-i t/4 (1 - Z0) Z1).
+    "cp": lambda angle: [("RZ", (0,), angle / 2), ("RZ", (1,), angle / 2), ("RZZ", (0, 1), -angle / 2)],
+    "cu1": lambda angle: [("RZ", (0,), angle / 2), ("RZ", (1,), angle / 2), ("RZZ", (0, 1), -angle / 2)],
+    "crz": lambda angle: [("RZ", (1,), angle / 2), ("RZZ", (0, 1), -angle / 2)],
+}
+_ALIASES = {"phase": "p", "cphase": "cp"}
+# What the transpiler decomposes every other gate into: Clifford gates and rz.
+_ROTATION_BASIS = ["cx", "rz", "sx", "x", "h", "s", "sdg"]
 # Instructions that do nothing to the state of the qubits.
 _DROPPED = frozenset({"barrier", "delay", "id", "global_phase"})
 _NEEDS_QISKIT = "OpenQASM and Qiskit circuits need Qiskit: pip install checkpicker[qiskit]"
 _NEEDS_QASM3_IMPORT = "OpenQASM 3 texts need qiskit-qasm3-import besides Qiskit: pip install checkpicker[qiskit]"
 # The version line, after any comments: `OPENQASM 2.0;` or `OPENQASM 3;`.
 _VERSION_LINE = re.compile(r"\A(?:\s+|//[^\n]*|/\*.*?\*/)*OPENQASM\s+(\d+)(?:\.\d+)?\s*;", re.DOTALL)
-# Where the readers put the line of an error: Qiskit ("<input>:4,0: ..." or "4,0: ..."),
-# the OpenQASM 3 parser ("L4:C0: ...") and ANTLR's report on stderr ("line 4:0 ...").
-#: Gate parameters within this many radians of a multiple of pi/2 are read as that multiple: writers
-#: print angles to a few digits (``rz(1.5708)``, or ``1.571`` at four significant digits, off by
-#: 2e-4), while the nearest angle anyone means as a rotation of its own, pi/4, is 0.785 away.
-ANGLE_TOLERANCE = 5e-4
 #: Gates on at most this many qubits are judged by their matrix (of 4^n entries) when their
-#: definition has parts that are not Clifford; larger ones are refused.
+#: definition has parts that are not Clifford; larger ones are decomposed into rotations.
 MATRIX_QUBITS = 3
 # Register declarations sized by an integer literal, `qreg q[5];` in both versions and `qubit[5] q;` in
 # OpenQASM 3, whose literals may also be hexadecimal, octal or binary and hold underscores. Neither
@@ -63,6 +89,8 @@ MATRIX_QUBITS = 3
 _DECLARATION = re.compile(r"\bqreg\s+\w+\s*\[\s*([0-9]\w*)\s*\]|\bqubit\s*\[\s*([0-9]\w*)\s*\]")
 # Comments, which may hold anything, and strings, which may hold comment marks (`include "a//b";`).
 _COMMENT_OR_STRING = re.compile(r'//[^\n]*|/\*.*?\*/|"[^"\n]*"', re.DOTALL)
+# Where the readers put the line of an error: Qiskit ("<input>:4,0: ..." or "4,0: ..."),
+# the OpenQASM 3 parser ("L4:C0: ...") and ANTLR's report on stderr ("line 4:0 ...").
 _ERROR_LINE = (
     re.compile(r"\A(?:(?P<file>[^\n]*?):)?(?P<line>\d+),\d+: (?P<text>.*)", re.DOTALL),
     re.compile(r"\AL(?P<line>\d+):C\d+: (?P<text>.*)", re.DOTALL),
@@ -82,10 +110,10 @@ def _import_qiskit() -> Any:
 
 
 def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
-    """Read a Clifford circuit, with final Z measurements, out of a Qiskit circuit.
+    """Read a unitary circuit, with final Z measurements, out of a Qiskit circuit.
 
-    The gates are translated into ``cx``, ``cz``, ``h``, ``s``, ``sdg``, ``sx`` and ``sxdg``, that
-    is ``CNOT``, ``CZ``, ``H``, ``S``, ``Sd``, ``SqrtX`` and ``SqrtXd``, by Qiskit's transpiler
+    Clifford gates are translated into ``cx``, ``cz``, ``h``, ``s``, ``sdg``, ``sx`` and ``sxdg``,
+    that is ``CNOT``, ``CZ``, ``H``, ``S``, ``Sd``, ``SqrtX`` and ``SqrtXd``, by Qiskit's transpiler
     without optimization, layout or routing: qubit ``q`` is ``circuit.find_bit(q).index``. Qiskit's
     parameter-free standard Clifford gates (``x``, ``cy``, ``swap``, ``iswap``, ``ecr``, ...) go
     through its equivalence library, gates of other names through their definitions, and any other
@@ -100,6 +128,16 @@ def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
     becomes, each run of one-qubit gates on a qubit is written as the shortest word of our one-qubit
     gates (at most three, four for ``y``): ``rx(pi/2)`` is ``SqrtX``, ``rz(-pi/2)`` is ``Sd``.
 
+    A gate that is not Clifford becomes rotations: ``rx``, ``ry``, ``rz``, ``rxx``, ``ryy``, ``rzz``
+    and ``rzx`` the rotation of their name; ``p`` (``u1``, ``phase``) ``RZ``; ``t`` and ``tdg``
+    ``RZ(pi/4)`` and ``RZ(-pi/4)``; ``cp(l)`` (``cu1``, ``cphase``) ``RZ(l/2)`` on both qubits and
+    ``RZZ(-l/2)``; ``crz(t)`` ``RZ(t/2)`` on the target and ``RZZ(-t/2)``. Every other gate (``u``,
+    ``crx``, ``ccx``, unitary matrices, gates of other names, ...) is decomposed by the transpiler
+    into Clifford gates and ``rz``. Then neighbouring rotations about the same axis on the same qubits
+    (no other gate on those qubits between them) are merged into one, and a rotation whose angle is
+    within `ANGLE_TOLERANCE` of a multiple of pi/2 becomes our gates (``t; t`` is ``S``). Global
+    phases are dropped.
+
     Also read: ``measure`` of a qubit after its last gate (the qubit joins `Circuit.measured`, in
     the order of the measurements; classical bits are not kept); ``reset`` of a qubit before its
     first gate (dropped: qubits start in ``|0>``); ``barrier``, ``delay``, ``id`` and
@@ -113,17 +151,18 @@ def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
     Returns
     -------
     Circuit
-        Its gates in checkpicker's gate set, ``nqubits`` equal to ``circuit.num_qubits`` and the
-        measured qubits in measurement order (None when nothing is measured).
+        Its gates in checkpicker's gate set and rotations, ``nqubits`` equal to ``circuit.num_qubits``
+        and the measured qubits in measurement order (None when nothing is measured).
 
     Raises
     ------
     ValueError
         For anything else, naming the instruction's index in ``circuit.data``, its name, parameters
-        and qubits: a gate that is not Clifford (``t``, ``rz(0.3)``, ``ccx``, ...) or has unbound
-        parameters, a gate on a measured qubit, a reset after a qubit's first gate or measurement,
-        a second measurement of a qubit, a conditional or control-flow instruction (``if_test``,
-        ``c_if``, loops, ...) and other instructions that are not gates (``initialize``, ...).
+        and qubits: a gate with unbound parameters or an angle that is not finite, a gate on a
+        measured qubit, a reset after a qubit's first gate or measurement, a second measurement of a
+        qubit, a conditional or control-flow instruction (``if_test``, ``c_if``, loops, ...), other
+        instructions that are not gates (``initialize``, ...) and gates the transpiler cannot
+        decompose.
     TypeError
         If `circuit` is not a `qiskit.QuantumCircuit`.
     ImportError
@@ -142,12 +181,20 @@ def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
     [('H', [0]), ('CNOT', [0, 2]), ('CNOT', [2, 0]), ('CNOT', [0, 2])]
     >>> circuit.measured
     (2, 0)
+    >>> qc = qiskit.QuantumCircuit(2)
+    >>> _ = qc.rzz(0.5, 0, 1)
+    >>> _ = qc.t(1)
+    >>> _ = qc.t(1)
+    >>> _ = qc.rz(0.25, 0)
+    >>> _ = qc.rz(0.5, 0)
+    >>> from_qiskit(qc).gates
+    (('RZZ', (0, 1), 0.5), ('S', (1,)), ('RZ', (0,), 0.75))
     """
     qiskit = _import_qiskit()
     if not isinstance(circuit, qiskit.QuantumCircuit):
         raise TypeError(f"from_qiskit reads a qiskit.QuantumCircuit, got {type(circuit).__name__}")
     check_qubit_count(circuit.num_qubits)
-    gates: list[Gate] = []
+    gates: list[NormalizedGate] = []
     measured: dict[int, None] = {}  # an ordered set: the measured qubits in measurement order
     gated: set[int] = set()
     for index, instruction in enumerate(circuit.data):
@@ -168,22 +215,115 @@ def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
         else:
             if isinstance(operation, qiskit.circuit.Instruction) and operation.is_parameterized():
                 raise _refusal(index, operation, qubits, "unbound parameters; bind them with assign_parameters()")
+            for param in getattr(operation, "params", ()):
+                if isinstance(param, numbers.Real) and not math.isfinite(param):
+                    raise _refusal(index, operation, qubits, f"the angle {param} is not a finite number")
             try:
-                pieces = _clifford_pieces(operation)
+                read = _local_gates(operation)
             except qiskit.exceptions.QiskitError:
-                reason = "not a Clifford gate" if isinstance(operation, qiskit.circuit.Gate) else "not a unitary gate"
+                reason = ("a gate the transpiler cannot decompose" if isinstance(operation, qiskit.circuit.Gate)
+                          else "not a unitary gate")
                 raise _refusal(index, operation, qubits, reason) from None
-            read: list[Gate] = []
-            for piece, positions in pieces:
-                operands = [qubits[position] for position in positions]
-                read += [(name, [operands[i] for i in local]) for name, local in _translation(piece)]
-            for gate in folded(read):
+            for gate in folded(_placed(gate, qubits) for gate in read):
                 for qubit in gate[1]:
                     if qubit in measured:
                         raise _refusal(index, operation, qubits, f"gate on qubit {qubit} after its measurement")
                 gated.update(gate[1])
                 gates.append(gate)
-    return Circuit(gates, circuit.num_qubits, tuple(measured) or None)
+    return Circuit(_merged(gates), circuit.num_qubits, tuple(measured) or None)
+
+
+def _local_gates(operation: Any) -> list[NormalizedGate]:
+    """The operation as our gates and rotations on its operand positions.
+
+    Raises `qiskit.exceptions.QiskitError` when it is not a gate the transpiler can decompose.
+    """
+    import qiskit
+
+    try:
+        pieces = _clifford_pieces(operation)
+    except qiskit.exceptions.QiskitError:
+        if not isinstance(operation, qiskit.circuit.Gate):
+            raise
+        return _rotation_gates(operation)
+    return [_placed(gate, positions) for piece, positions in pieces for gate in _translation(piece)]
+
+
+def _rotation_gates(gate: Any) -> list[NormalizedGate]:
+    """A gate that is not Clifford as our gates and rotations on its operand positions: a gate read as
+    rotations by its name as such, any other as the transpiler decomposes it (once for each standard
+    gate and angles)."""
+    name = _ALIASES.get(gate.name, gate.name)
+    rotations = _ROTATIONS.get(name)
+    if rotations is not None and _acts_as_standard(gate, name):
+        return [piece for rotation in rotations(*map(float, gate.params)) for piece in as_gates(*rotation)]
+    standard = _standard_gates().get(gate.name)
+    if standard is not None and isinstance(gate, standard.base_class):
+        key = (gate.name, tuple(map(float, gate.params)), getattr(gate, "ctrl_state", None))
+        return list(_standard_decomposition(_Piece(key, gate)))
+    return _decomposition(gate)
+
+
+@functools.lru_cache(maxsize=4096)
+def _standard_decomposition(piece: _Piece) -> tuple[NormalizedGate, ...]:
+    return tuple(_decomposition(piece.operation))
+
+
+def _decomposition(gate: Any) -> list[NormalizedGate]:
+    """The gate as the transpiler decomposes it into Clifford gates and rz, read as our gates and RZ."""
+    gates: list[NormalizedGate] = []
+    for operation, positions in _transpiled(gate, _ROTATION_BASIS):
+        if operation.name == "rz":
+            gates += as_gates("RZ", positions, float(operation.params[0]))
+        else:
+            gates += [_placed(piece, positions) for piece in _local_gates(operation)]
+    return gates
+
+
+def _placed(gate: NormalizedGate, qubits: Sequence[int]) -> NormalizedGate:
+    """A gate on operand positions, placed on the operands' qubits."""
+    placed = tuple(qubits[position] for position in gate[1])
+    return (gate[0], placed) if len(gate) == 2 else (gate[0], placed, gate[2])
+
+
+def _acts_as_standard(gate: Any, name: str) -> bool:
+    """Whether the gate is Qiskit's standard gate of this name, or acts as it with its parameters."""
+    from qiskit.exceptions import QiskitError
+    from qiskit.quantum_info import Operator
+
+    standard = _standard_gates()[name]
+    if isinstance(gate, standard.base_class):
+        return getattr(gate, "ctrl_state", None) == getattr(standard, "ctrl_state", None)
+    if gate.num_qubits != standard.num_qubits or len(gate.params) != len(standard.params):
+        return False
+    try:
+        return bool(Operator(gate).equiv(Operator(standard.base_class(*gate.params))))
+    except (QiskitError, TypeError):  # a gate without a matrix, or parameters that are no angles
+        return False
+
+
+def _merged(gates: list[NormalizedGate]) -> list[NormalizedGate]:
+    """The gates with each rotation merged into the previous gate on its qubits when that is a rotation
+    about the same axis on them, and the rotations at Clifford angles then written as our gates."""
+    merged: list[NormalizedGate] = []
+    last: dict[int, int] = {}  # qubit -> the index in `merged` of the last gate on it
+    for gate in gates:
+        if len(gate) == 3:
+            previous = last.get(gate[1][0])
+            if (previous is not None and all(last.get(qubit) == previous for qubit in gate[1])
+                    and _axis(merged[previous]) == _axis(gate)):
+                name, qubits, angle = merged[previous]  # type: ignore[misc]
+                merged[previous] = (name, qubits, angle + gate[2])
+                continue
+        for qubit in gate[1]:
+            last[qubit] = len(merged)
+        merged.append(gate)
+    return [piece for gate in merged for piece in (as_gates(*gate) if len(gate) == 3 else [gate])]
+
+
+def _axis(gate: NormalizedGate) -> frozenset[tuple[int, str]] | None:
+    """A rotation's axis as its letter on each qubit; None for a Clifford gate."""
+    return frozenset(zip(gate[1], ROTATION_AXES[gate[0]], strict=True)) if len(gate) == 3 else None
 
 
 def _condition(operation: Any) -> object:
@@ -332,33 +472,41 @@ def _translation(piece: _Piece) -> tuple[tuple[str, tuple[int, ...]], ...]:
     One piece at a time, so the gates keep the order of the circuit (the transpiler orders the
     gates of a whole circuit its own way).
     """
+    return tuple((_OUR_NAME[operation.name], positions) for operation, positions in _transpiled(piece.operation,
+                                                                                                 list(_OUR_NAME)))
+
+
+def _transpiled(operation: Any, basis: list[str]) -> list[tuple[Any, tuple[int, ...]]]:
+    """The operation alone on its qubits, transpiled into the basis: each gate with its operand positions.
+
+    Raises `qiskit.exceptions.QiskitError` when the transpiler cannot translate it.
+    """
     import qiskit
 
-    alone = qiskit.QuantumCircuit(piece.operation.num_qubits)
-    alone.append(piece.operation, range(alone.num_qubits))
-    translated = qiskit.transpile(alone, basis_gates=list(_OUR_NAME), optimization_level=0)
-    strangers = {instruction.operation.name for instruction in translated.data} - set(_OUR_NAME)
+    alone = qiskit.QuantumCircuit(operation.num_qubits)
+    alone.append(operation, range(alone.num_qubits))
+    translated = qiskit.transpile(alone, basis_gates=basis, optimization_level=0)
+    strangers = {instruction.operation.name for instruction in translated.data} - set(basis)
     if translated.num_qubits != alone.num_qubits or translated.layout is not None or strangers:
         raise RuntimeError(
             f"Qiskit's transpiler moved qubits or left gates outside the basis ({sorted(strangers)}); please report it"
         )
-    return tuple(
-        (_OUR_NAME[instruction.operation.name], tuple(translated.find_bit(qubit).index for qubit in instruction.qubits))
-        for instruction in translated.data
-    )
+    return [(instruction.operation, tuple(translated.find_bit(qubit).index for qubit in instruction.qubits))
+            for instruction in translated.data]
 
 
-def to_qiskit(circuit: Circuit | Sequence[Gate]) -> qiskit.QuantumCircuit:
+def to_qiskit(circuit: Circuit | Sequence[AnyGate]) -> qiskit.QuantumCircuit:
     """Write a circuit as a Qiskit circuit.
 
     One Qiskit gate per gate (``cx``, ``cz``, ``h``, ``s``, ``sdg``, ``sx``, ``sxdg`` for ``CNOT``,
-    ``CZ``, ``H``, ``S``, ``Sd``, ``SqrtX``, ``SqrtXd``) on a register ``q`` of ``nqubits`` qubits;
-    then, when a `Circuit` measures qubits, a register ``c`` with one bit per measured qubit and
-    ``measure`` of the k-th measured qubit into ``c[k]``. Qubit coordinates are not written.
+    ``CZ``, ``H``, ``S``, ``Sd``, ``SqrtX``, ``SqrtXd``; ``rx``, ``ry``, ``rz``, ``rxx``, ``ryy``,
+    ``rzz``, ``rzx`` with its angle for the rotation of that name) on a register ``q`` of ``nqubits``
+    qubits; then, when a `Circuit` measures qubits, a register ``c`` with one bit per measured qubit
+    and ``measure`` of the k-th measured qubit into ``c[k]``. Qubit coordinates are not written.
 
     Parameters
     ----------
-    circuit : Circuit or sequence of (str, sequence of int)
+    circuit : Circuit or sequence of (str, sequence of int) or (str, sequence of int, float)
         A `Circuit`, or gates in list form (nothing measured, as many qubits as the highest index
         used needs).
 
@@ -378,17 +526,20 @@ def to_qiskit(circuit: Circuit | Sequence[Gate]) -> qiskit.QuantumCircuit:
 
     Examples
     --------
-    >>> qc = to_qiskit(Circuit([("H", [0]), ("CNOT", [0, 1]), ("SqrtXd", [1])], 2, measured=[1]))
+    >>> qc = to_qiskit(Circuit([("H", [0]), ("CNOT", [0, 1]), ("RZ", [1], 0.5)], 2, measured=[1]))
     >>> [(instruction.name, [qc.find_bit(q).index for q in instruction.qubits]) for instruction in qc.data]
-    [('h', [0]), ('cx', [0, 1]), ('sxdg', [1]), ('measure', [1])]
+    [('h', [0]), ('cx', [0, 1]), ('rz', [1]), ('measure', [1])]
     """
     qiskit = _import_qiskit()
     if not isinstance(circuit, Circuit):
         gates = normalized_gates(circuit)
-        circuit = Circuit(gates, 1 + max((q for _, qubits in gates for q in qubits), default=-1))
+        circuit = Circuit(gates, 1 + max((q for gate in gates for q in gate[1]), default=-1))
     result = qiskit.QuantumCircuit(qiskit.QuantumRegister(circuit.nqubits, "q"))
-    for name, qubits in circuit.gates:
-        getattr(result, QISKIT_GATE_NAMES[name])(*qubits)
+    for gate in circuit.gates:
+        if len(gate) == 3:
+            getattr(result, gate[0].lower())(gate[2], *gate[1])
+        else:
+            getattr(result, QISKIT_GATE_NAMES[gate[0]])(*gate[1])
     if circuit.measured:
         bits = qiskit.ClassicalRegister(len(circuit.measured), "c")
         result.add_register(bits)
@@ -397,7 +548,7 @@ def to_qiskit(circuit: Circuit | Sequence[Gate]) -> qiskit.QuantumCircuit:
 
 
 def from_qasm(text: str) -> Circuit:
-    """Read a Clifford circuit, with final Z measurements, out of an OpenQASM 2 or 3 program.
+    """Read a unitary circuit, with final Z measurements, out of an OpenQASM 2 or 3 program.
 
     The version line (``OPENQASM 2.0;`` or ``OPENQASM 3.0;``) chooses the reader:
     `qiskit.qasm2.loads` with Qiskit's legacy ``qelib1.inc`` gates (`qiskit.qasm2.LEGACY_CUSTOM_INSTRUCTIONS`,
@@ -561,15 +712,18 @@ def _reader_error(version: int, message: str) -> ValueError:
     return ValueError(f"OpenQASM {version}{where}: {' '.join(message.split())}")
 
 
-def to_qasm(circuit: Circuit | Sequence[Gate], version: int = 2) -> str:
+def to_qasm(circuit: Circuit | Sequence[AnyGate], version: int = 2) -> str:
     """Write a circuit as an OpenQASM 2 or 3 program.
 
-    The program of `to_qiskit`'s circuit, written by `qiskit.qasm2.dumps` or `qiskit.qasm3.dumps`
-    (which defines ``sxdg``, missing from ``stdgates.inc``, in the program itself).
+    The program of `to_qiskit`'s circuit, written by `qiskit.qasm2.dumps` or `qiskit.qasm3.dumps`,
+    which define the gates their includes lack in the program itself: ``sxdg``, ``rxx``, ``ryy``,
+    ``rzz`` and ``rzx`` in OpenQASM 3, ``ryy`` and ``rzx`` in OpenQASM 2. Angles are written with
+    the digits that give them back exactly, and `from_qasm` reads each such definition as the gate
+    it defines.
 
     Parameters
     ----------
-    circuit : Circuit or sequence of (str, sequence of int)
+    circuit : Circuit or sequence of (str, sequence of int) or (str, sequence of int, float)
         A `Circuit`, or gates in list form.
     version : {2, 3}
         The OpenQASM version.

@@ -1,7 +1,8 @@
 """Conversion between stim circuits and checkpicker's circuits.
 
 `from_stim` reads a `Circuit` out of a stim circuit, writing every other stim Clifford gate with
-stim's own decomposition; `to_stim` writes one back.
+stim's own decomposition; `to_stim` writes one back. stim holds Clifford gates only: its writers
+refuse a circuit with rotations, naming the first.
 """
 
 from __future__ import annotations
@@ -17,12 +18,15 @@ import stim
 from checkpicker.circuits._circuit import (
     MAX_GATE_QUBITS,
     STIM_GATE_NAMES,
+    AnyGate,
     Circuit,
     Gate,
     check_gate_qubit_count,
     check_qubit_count,
     normalized_gates,
     normalized_measured,
+    refuse_rotations,
+    rotation_text,
 )
 from checkpicker.circuits._words import folded
 
@@ -33,6 +37,8 @@ _ANNOTATIONS = frozenset({"TICK", "QUBIT_COORDS", "SHIFT_COORDS"})
 _RESET_BASES = {"R": (), "RX": ("H",), "RY": ("H", "S")}
 # The gates after which a Z measurement reads what each measurement reads (Z, X, Y).
 _MEASUREMENT_BASES = {"M": (), "MX": ("H",), "MY": ("Sd", "H")}
+_NO_ROTATIONS = "stim cannot hold"
+_ROTATION_ADVICE = "write OpenQASM 3 or a Qiskit circuit instead"
 
 
 def check_unrolled_size(circuit: stim.Circuit) -> None:
@@ -266,7 +272,7 @@ def _noise_warning(dropped_noise: collections.Counter[str], noisy_measurements: 
     return f"from_stim dropped {' and '.join(parts)}: pass the noise to protect() instead"
 
 
-def to_stim(circuit: Circuit | Sequence[Gate], measured: Iterable[int] | None = None) -> stim.Circuit:
+def to_stim(circuit: Circuit | Sequence[AnyGate], measured: Iterable[int] | None = None) -> stim.Circuit:
     """Write a circuit as a stim circuit.
 
     The qubit coordinates of a `Circuit` come first (``QUBIT_COORDS``), then the gates with
@@ -291,7 +297,7 @@ def to_stim(circuit: Circuit | Sequence[Gate], measured: Iterable[int] | None = 
     ------
     ValueError
         For a bad gate (unknown name, wrong qubit count, both operands equal), naming its index,
-        or a qubit measured twice.
+        a qubit measured twice, or a rotation, which stim cannot hold.
     TypeError
         For a qubit index that is not an integer.
 
@@ -306,10 +312,11 @@ def to_stim(circuit: Circuit | Sequence[Gate], measured: Iterable[int] | None = 
     if not isinstance(circuit, Circuit):
         gates = normalized_gates(circuit)
         measured = () if measured is None else normalized_measured(measured)
-        used = [qubit for _, qubits in gates for qubit in qubits] + list(measured)
+        used = [qubit for gate in gates for qubit in gate[1]] + list(measured)
         circuit = Circuit(gates, 1 + max(used, default=-1), measured)
     elif measured is not None:
         circuit = dataclasses.replace(circuit, measured=tuple(measured))
+    refuse_rotations(circuit.gates, _NO_ROTATIONS, _ROTATION_ADVICE)
     lines = [coords_line(qubit, xy) for qubit, xy in circuit.coords.items()]
     lines += map(gate_line, circuit.gates)
     if circuit.measured:
@@ -317,28 +324,31 @@ def to_stim(circuit: Circuit | Sequence[Gate], measured: Iterable[int] | None = 
     return stim.Circuit("\n".join(lines))
 
 
-def gate_line(gate: Gate) -> str:
-    """One of our gates as a line of stim's text."""
-    name, qubits = gate
-    return f"{STIM_GATE_NAMES[name]} {' '.join(map(str, qubits))}"
+def gate_line(gate: AnyGate) -> str:
+    """One of our Clifford gates as a line of stim's text; a rotation is refused."""
+    if len(gate) == 3:
+        raise ValueError(f"{_NO_ROTATIONS} the rotation {rotation_text(gate)}; {_ROTATION_ADVICE}")
+    return f"{STIM_GATE_NAMES[gate[0]]} {' '.join(map(str, gate[1]))}"
 
 
 def coords_line(qubit: int, coordinates: Sequence[float]) -> str:
     return f"QUBIT_COORDS({', '.join(map(repr, coordinates))}) {qubit}"
 
 
-def gate_circuit(gates: Sequence[Gate]) -> stim.Circuit:
-    """The gates alone, as a stim circuit."""
+def gate_circuit(gates: Sequence[AnyGate]) -> stim.Circuit:
+    """The gates alone, as a stim circuit; one with rotations is refused."""
+    refuse_rotations(gates, _NO_ROTATIONS, _ROTATION_ADVICE)
     return stim.Circuit("\n".join(map(gate_line, gates)))
 
 
 #: What the package accepts wherever it asks for a circuit.
-CircuitLike = stim.Circuit | Circuit | Sequence[Gate]
+CircuitLike = stim.Circuit | Circuit | Sequence[AnyGate]
 
 
 def as_circuit(circuit: CircuitLike) -> Circuit:
     """A `Circuit` from any of the accepted forms: a stim circuit (`from_stim`), a `Circuit`, or the
-    list form (its qubit count one more than the largest qubit, nothing measured)."""
+    list form, rotations among them (its qubit count one more than the largest qubit, nothing
+    measured)."""
     if isinstance(circuit, stim.Circuit):
         return from_stim(circuit)
     if isinstance(circuit, Circuit):
@@ -346,6 +356,5 @@ def as_circuit(circuit: CircuitLike) -> Circuit:
     if isinstance(circuit, (str, bytes)) or not isinstance(circuit, Sequence):
         raise TypeError(f"circuit must be a stim.Circuit, a checkpicker.Circuit or a list of (name, qubits), "
                         f"got {type(circuit).__name__}")
-    gates = list(circuit)
-    nqubits = 1 + max((q for _, qubits in gates for q in qubits if isinstance(q, int)), default=-1)
-    return Circuit(gates, nqubits)
+    gates = normalized_gates(circuit)
+    return Circuit(gates, 1 + max((q for gate in gates for q in gate[1]), default=-1))

@@ -142,13 +142,13 @@ def prepare(task: SweepTask, sweep_seed: int | None = None) -> PreparedTask:
 
 
 def circuit_to_data(circuit: Circuit) -> dict[str, Any]:
-    """A circuit in list form as JSON values (its qubit coordinates left out)."""
-    return {"gates": [[name, list(qubits)] for name, qubits in circuit.gates], "nqubits": circuit.nqubits,
+    """A circuit in list form as JSON values, a rotation with its angle (its qubit coordinates left out)."""
+    return {"gates": [[gate[0], list(gate[1]), *gate[2:]] for gate in circuit.gates], "nqubits": circuit.nqubits,
             "measured": None if circuit.measured is None else list(circuit.measured)}
 
 
 def circuit_from_data(data: Mapping[str, Any]) -> Circuit:
-    return Circuit([(name, qubits) for name, qubits in data["gates"]], data["nqubits"], data["measured"])
+    return Circuit([tuple(gate) for gate in data["gates"]], data["nqubits"], data["measured"])
 
 
 def _as_noise(noise: object) -> Noise:
