@@ -51,10 +51,14 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     circuit or, with the default budget, when the next check is not worth its shots.
 
     A circuit with rotations (``RZ``, ``RZZ``, ... at any angle) is searched on its Clifford skeleton:
-    each rotation's nearest Clifford rotation stays and the residual rotation is left out. Every
-    check commutes with the axis of each residual it passes, so it measures deterministically in the
-    real circuit. The scores treat an error that passes a residual as passing unchanged, the most
-    likely outcome of the Pauli-twirled residual (see `Protection.estimate` for the exact judge).
+    each rotation R(a) = exp(-i a/2 A) about a Pauli axis A becomes its Clifford part C (the nearest
+    multiple of pi/2 in angle; for a two-qubit rotation the nearest odd one, so that C has the one
+    entangling gate whose noise the rotation carries) and a residual rotation R(r) that is left out.
+    Every check commutes with the axis of each residual it passes, so it measures deterministically
+    in the real circuit. The scores take the Pauli-twirled residual: an error P that meets it leaves
+    as P with probability cos²(r) and as P·A with probability sin²(r); the skeleton scores it as P.
+    Both are seen by the same checks, so post-selection rates are exact and only the logical rates
+    are approximate; `Protection.estimate` measures them exactly with qiskit-aer.
 
     Parameters
     ----------
