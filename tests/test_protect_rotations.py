@@ -68,9 +68,8 @@ def test_noiseless_checks_read_zero_and_leave_the_output_alone(seed, nqubits, me
     got = protected.probabilities_dict(qargs=data)
     distance = sum(abs(got.get(key, 0) - expected.get(key, 0)) for key in set(got) | set(expected)) / 2
     assert distance < 1e-9
-    if not measured:  # a state handed on comes out whole, the ancillas apart from it
-        ancillas = Statevector.from_label("0" * (protection.nqubits - nqubits))
-        assert abs(protected.inner(ancillas.tensor(unprotected))) == pytest.approx(1, abs=1e-9)
+    if not measured:  # a state handed on comes out whole, the ancillas back in |0> apart from it
+        assert abs(protected.inner(unprotected)) == pytest.approx(1, abs=1e-9)
 
 
 def test_the_default_strategy_keeps_checks_rotation_safe():

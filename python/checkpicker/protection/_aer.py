@@ -41,7 +41,8 @@ def aer_simulator(seed: int | None) -> object:
         from qiskit_aer import AerSimulator
     except ImportError:
         raise ImportError(NEEDS_AER) from None
-    return AerSimulator(method="statevector", seed_simulator=seed)
+    # aer's seeds are signed; ours span 64 bits.
+    return AerSimulator(method="statevector", seed_simulator=None if seed is None else seed % 2**31)
 
 
 def ideal_distribution(gates: Sequence[Gate], nqubits: int, measured: Sequence[int]) -> dict[str, float]:

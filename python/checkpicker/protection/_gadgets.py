@@ -3,14 +3,7 @@
 `with_check` records the check just committed in the input circuit's terms, and moves the earlier
 checks' letters to the new gate numbers.
 
-Committing a check on ancilla a inserts gates into the circuit and nothing else: an H on a first
-(and up to two phase gates on a right after it), an H on a last, and for every letter of the check on
-a wire of qubit q, right after the gate that starts the wire, one of
-
-    X: H(q) CZ(a, q) H(q)      Y: SqrtX(q) CZ(a, q) SqrtXd(q)      Z: CZ(a, q)
-
-A gadget's CZ follows a two-qubit gate on q, or for an input wire the gates on a and other qubits'
-gadgets, so the gate in front of it is an H or SqrtX on q exactly when the letter is X or Y.
+The gadget's gates are told from the circuit's by `checkpicker.protection._gadget_gates`.
 """
 
 from __future__ import annotations
@@ -23,17 +16,8 @@ import stim
 
 from checkpicker._paulis import LETTERS
 from checkpicker.circuits._circuit import STIM_GATE_NAMES, Gate
+from checkpicker.protection._gadget_gates import InsertedLetter, gadget_gates, gadget_letters
 from checkpicker.protection._protection import Check, CheckLetter, Stage
-
-_OPENERS = {("H", "H"): "X", ("SqrtX", "SqrtXd"): "Y"}
-
-
-@dataclasses.dataclass(frozen=True)
-class InsertedLetter:
-    qubit: int
-    letter: str
-    # Index of the letter's CZ in the circuit after the commit.
-    gate: int
 
 
 @dataclasses.dataclass(frozen=True)
@@ -43,53 +27,15 @@ class Insertion:
     moved_to: tuple[int, ...]
 
 
-def _letters(gates: Sequence[Gate], ancilla: int) -> list[InsertedLetter]:
-    """Every letter of the gadget of the check on `ancilla`, the last check committed."""
-    letters = []
-    for index, (name, qubits) in enumerate(gates):
-        if name != "CZ" or list(qubits)[0] != ancilla:
-            continue
-        qubit = qubits[1]
-        letter = "Z"
-        if 0 < index < len(gates) - 1:
-            opener, closer = gates[index - 1], gates[index + 1]
-            kind = _OPENERS.get((opener[0], closer[0]))
-            if kind and list(opener[1]) == [qubit] and list(closer[1]) == [qubit]:
-                letter = kind
-        letters.append(InsertedLetter(qubit, letter, index))
-    return letters
-
-
-def _gadget_gates(gates: Sequence[Gate], ancilla: int) -> list[bool]:
-    """Which gates belong to the measurement gadget of the last check committed, on `ancilla`: every
-    gate on the ancilla, and the basis changes around an X or Y letter's CZ. (An earlier check's
-    gadget may have a later one's inside it, so only the last one can be told this way.)"""
-    inserted = [ancilla in qubits for _, qubits in gates]
-    for letter in _letters(gates, ancilla):
-        if letter.letter != "Z":
-            inserted[letter.gate - 1] = inserted[letter.gate + 1] = True
-    return inserted
-
-
 def read_insertion(before: Sequence[Gate], after: Sequence[Gate], ancilla: int) -> Insertion:
     """The letters of the check committed on `ancilla` between `before` and `after`."""
-    letters = _letters(after, ancilla)
-    moved_to = tuple(index for index, new in enumerate(_gadget_gates(after, ancilla)) if not new)
+    letters = gadget_letters(after, ancilla)
+    moved_to = tuple(index for index, new in enumerate(gadget_gates(after, ancilla)) if not new)
     if len(moved_to) != len(before) or any(list(after[i][1]) != list(gate[1]) or after[i][0] != gate[0]
                                            for i, gate in zip(moved_to, before, strict=True)):
         raise RuntimeError(f"the circuit after committing the check on ancilla {ancilla} does not hold the "
                            "circuit before it plus one measurement gadget")
     return Insertion(tuple(letters), moved_to)
-
-
-def input_positions(gates: Sequence[Gate], ancillas: Sequence[int]) -> list[int]:
-    """The positions in `gates` of the input circuit's gates, `gates` being the input circuit with
-    the checks on `ancillas` committed in that order."""
-    positions = list(range(len(gates)))
-    for ancilla in reversed(ancillas):
-        inside = _gadget_gates([gates[position] for position in positions], ancilla)
-        positions = [position for position, gadget in zip(positions, inside, strict=True) if not gadget]
-    return positions
 
 
 def with_check(checks: list[Check], is_input: list[bool], before: Stage, after: Stage, ancilla: int,
