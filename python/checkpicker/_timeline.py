@@ -37,7 +37,7 @@ class Timeline:
 
 def timeline(protection: Protection) -> Timeline:
     """The drawing of the protected circuit, or of the region around its checks when it is large."""
-    gates = protection.gates
+    gates = protection.clifford_gates
     ancillas = {check.ancilla: number for number, check in enumerate(protection.checks, 1)}
     if len(gates) <= MOST_GATES and protection.nqubits <= MOST_ROWS:
         labels = [f"q{qubit}" for qubit in range(protection.nqubits)]

@@ -20,6 +20,7 @@ import math
 import numbers
 import operator
 import types
+import typing
 from collections.abc import Iterable, Mapping, Sequence
 
 #: A Clifford gate in list form: its name and its qubits ([control, target] for CNOT). The engine and
@@ -116,13 +117,21 @@ class Circuit:
         """Whether any gate is a rotation."""
         return any(len(gate) == 3 for gate in self.gates)
 
+    @property
+    def clifford_gates(self) -> tuple[Gate, ...]:
+        """The gates of a circuit without rotations, as Clifford gates.
+
+        Raises `ValueError` for a circuit with rotations: the engine takes its Clifford skeleton.
+        """
+        refuse_rotations(self.gates, "the engine cannot take", "it takes the Clifford skeleton (circuits._skeleton)")
+        return typing.cast(tuple[Gate, ...], tuple(self.gates))
+
     def gate_list(self) -> list[tuple[str, list[int]]]:
         """The gates in list form, as a new list: the form `_internal_r.CheckPicker` takes.
 
         Raises `ValueError` for a circuit with rotations: the engine takes its Clifford skeleton.
         """
-        refuse_rotations(self.gates, "the engine cannot take", "it takes the Clifford skeleton (circuits._skeleton)")
-        return [(gate[0], list(gate[1])) for gate in self.gates]
+        return [(name, list(qubits)) for name, qubits in self.clifford_gates]
 
 
 def rotation_text(gate: AnyGate) -> str:

@@ -14,7 +14,7 @@ import dataclasses
 from collections.abc import Sequence
 from typing import TYPE_CHECKING
 
-from checkpicker.circuits._circuit import Circuit, Gate
+from checkpicker.circuits._circuit import AnyGate, Circuit, Gate
 from checkpicker.circuits._qiskit import QISKIT_GATE_NAMES, to_qiskit
 from checkpicker.circuits._skeleton import Rotation
 from checkpicker.protection._postselect import PostSelected, ReadLayout
@@ -45,7 +45,7 @@ def aer_simulator(seed: int | None) -> object:
     return AerSimulator(method="statevector", seed_simulator=None if seed is None else seed % 2**31)
 
 
-def ideal_distribution(gates: Sequence[Gate], nqubits: int, measured: Sequence[int]) -> dict[str, float]:
+def ideal_distribution(gates: Sequence[AnyGate], nqubits: int, measured: Sequence[int]) -> dict[str, float]:
     """The noiseless output distribution of the measured qubits (the first one's bit rightmost)."""
     from qiskit.quantum_info import Statevector
 

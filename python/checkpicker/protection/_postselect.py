@@ -82,7 +82,8 @@ class ReadLayout:
         column = {qubit: index for index, qubit in enumerate(self.read)}
 
         def parity(qubits: Sequence[int]) -> np.ndarray:
-            return np.bitwise_xor.reduce(rows[:, [column[q] for q in qubits]], axis=1)
+            parities: np.ndarray = np.bitwise_xor.reduce(rows[:, [column[q] for q in qubits]], axis=1)
+            return parities
 
         keep = np.ones(len(rows), dtype=bool)
         for qubits in self.checks:
@@ -112,7 +113,7 @@ class ReadLayout:
 def _register(registers: Mapping[str, np.ndarray], name: str, width: int) -> np.ndarray:
     if name not in registers:
         raise ValueError(f"the result has no classical register {name!r}: is it a result of Protection.to_qiskit()?")
-    bits = np.asarray(registers[name], dtype=np.uint8)
+    bits: np.ndarray = np.asarray(registers[name], dtype=np.uint8)
     if bits.ndim != 2 or bits.shape[1] != width:
         raise ValueError(f"the register {name!r} holds {bits.shape[-1] if bits.ndim else 0} bits per shot, "
                          f"expected {width}")

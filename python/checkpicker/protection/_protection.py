@@ -5,7 +5,7 @@ from __future__ import annotations
 import dataclasses
 import math
 from collections.abc import Mapping, Sequence
-from typing import TYPE_CHECKING
+from typing import TYPE_CHECKING, Any
 
 import numpy as np
 import stim
@@ -17,7 +17,7 @@ from checkpicker._version import VERSION
 
 if TYPE_CHECKING:
     import qiskit
-from checkpicker.circuits._circuit import Gate
+from checkpicker.circuits._circuit import AnyGate, Gate
 from checkpicker.protection._aer import Judged, aer_simulator, ideal_distribution, judged
 from checkpicker.protection._postselect import PostSelected, ReadLayout
 from checkpicker.protection._qiskit_export import protected_qiskit
@@ -140,7 +140,7 @@ class AerEstimate:
 def _bit_arrays(results: object) -> dict[str, np.ndarray] | None:
     """A SamplerV2 result's bit arrays by register (one row per shot, bit j in column j), or None
     when `results` is no such result."""
-    data = results
+    data: Any = results
     if not hasattr(data, "data") and hasattr(data, "__getitem__") and hasattr(data, "__len__") \
             and not isinstance(data, (Mapping, np.ndarray, list, str)):
         if len(data) != 1:
@@ -201,10 +201,17 @@ class Protection:
         self._circuits: dict[tuple[int, bool], stim.Circuit] = {}
 
     @property
-    def gates(self) -> list[Gate]:
+    def gates(self) -> list[AnyGate]:
         """The protected circuit in list form, on data qubits and ancillas, rotations included as
         (name, qubits, angle)."""
         return self._gates(len(self.checks))
+
+    @property
+    def clifford_gates(self) -> list[Gate]:
+        """`gates` of a circuit without rotations, as Clifford gates (raises `ValueError` for one
+        with rotations)."""
+        self._require_clifford("clifford_gates")
+        return [(name, list(qubits)) for name, qubits in self._stages[-1].gates]
 
     @property
     def has_rotations(self) -> bool:
@@ -212,11 +219,11 @@ class Protection:
         `to_qiskit` and `to_qasm`)."""
         return self._rotations is not None
 
-    def _gates(self, nchecks: int) -> list[Gate]:
+    def _gates(self, nchecks: int) -> list[AnyGate]:
         gates = self._stages[nchecks].gates
         if self._rotations is None:
             return [(name, list(qubits)) for name, qubits in gates]
-        return self._rotations.written(gates, self._ancillas(nchecks))
+        return [*self._rotations.written(gates, self._ancillas(nchecks))]
 
     def _ancillas(self, nchecks: int) -> tuple[int, ...]:
         return tuple(check.ancilla for check in self.checks[:nchecks])

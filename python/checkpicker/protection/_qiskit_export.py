@@ -8,7 +8,7 @@ from __future__ import annotations
 from collections.abc import Collection, Sequence
 from typing import TYPE_CHECKING
 
-from checkpicker.circuits._circuit import Circuit, Gate
+from checkpicker.circuits._circuit import AnyGate, Circuit
 from checkpicker.circuits._qiskit import to_qiskit
 from checkpicker.protection._postselect import MEASURED_REGISTER, ReadLayout, check_register
 
@@ -16,7 +16,7 @@ if TYPE_CHECKING:
     import qiskit
 
 
-def protected_qiskit(gates: Sequence[Gate], nqubits: int, layout: ReadLayout,
+def protected_qiskit(gates: Sequence[AnyGate], nqubits: int, layout: ReadLayout,
                      reading_one: Collection[int]) -> qiskit.QuantumCircuit:
     """The circuit of `gates` on `nqubits` qubits, read as `layout` says; `reading_one`: the
     ancillas to flip before they are read."""

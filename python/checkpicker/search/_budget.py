@@ -33,7 +33,7 @@ def most_checks(circuit: Circuit, data_qubits: int) -> int:
     letters on each wire of a data qubit (its input wire and one after each of its two-qubit gates;
     a one-qubit gate starts no wire), and no more checks than labels are independent. Ancillas use
     no gate of the circuit, so every gate's qubit is a data qubit."""
-    wires = data_qubits + sum(len(qubits) for _, qubits in circuit.gates if len(qubits) == 2)
+    wires = data_qubits + sum(len(qubits) for _, qubits in circuit.clifford_gates if len(qubits) == 2)
     return 3 * wires
 
 

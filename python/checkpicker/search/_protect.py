@@ -167,7 +167,7 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     # The sampled scores count the logical errors stim counts on the written circuit: where a measured
     # outcome is random, flips of the parities the noiseless circuit fixes. With rotations every
     # measured outcome is a logical bit: an error that flips one changes the output distribution.
-    readout = plan.readout if rotations is not None else with_logical_parities(plan.readout, parsed.gates)
+    readout = plan.readout if rotations is not None else with_logical_parities(plan.readout, parsed.clifford_gates)
     scoring = Scoring(models, data_readout=readout.measured is not None or not handed_on, parities=readout.parities,
                       observables=observable_parities(readout))
     number_of_starts = _starts(starts, chosen, parsed, plan)
@@ -259,7 +259,7 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
     width = circuit.nqubits
     picker = CheckPicker(circuit.gate_list(), width, plan.engine_measured, plan.engine_stabilizers, None, None)
     _check_rates(circuit, picker, scoring.models)
-    stages = [Stage(picker, tuple(circuit.gates))]
+    stages = [Stage(picker, circuit.clifford_gates)]
     found_checks: list[Check] = []
     is_input = [True] * len(circuit.gates)
     picker.set_evaluation_data(scoring.engine_models, metric(), 0)
@@ -313,7 +313,7 @@ def _check_rates(circuit: Circuit, picker: CheckPicker, models: list[NoiseModel]
     none where a wire idles for longer than ln(4) decay times."""
     for entries, rate in error_generators(picker, models):
         if not 0 <= rate < math.inf:
-            wires = ", ".join(f"qubit {wire_qubit(circuit.gates, wire)} "
+            wires = ", ".join(f"qubit {wire_qubit(circuit.clifford_gates, wire)} "
                               f"{'at the input' if wire[0] == -1 else f'after gate {wire[0]}'}"
                               for wire, _ in entries)
             raise ValueError(f"the noise gives the error on {wires or 'no wire'} the rate {rate!r}, which is no "
@@ -334,7 +334,7 @@ class _Plan:
 def _plan(circuit: Circuit, checks: int, ancillas: Sequence[int] | None, measured: Sequence[int] | None,
           stabilizers: Sequence[str] | None, output_parities: bool = False) -> _Plan:
     """Where the checks go and what is read at the end, every choice checked before any work."""
-    used = {q for _, qubits in circuit.gates for q in qubits}
+    used = {q for _, qubits in circuit.clifford_gates for q in qubits}
     reserved: tuple[int, ...] = ()
     if ancillas is not None:
         listed = tuple(_qubit_list("ancillas", ancillas))
