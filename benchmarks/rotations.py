@@ -2,13 +2,13 @@
 
 For QAOA MaxCut (p = 1, 2 on random 3-regular graphs) and an Ising Trotter circuit, protects each
 circuit with up to four checks and runs it with 0, 2 and 4 of them on qiskit-aer under aer's own
-noise model (two-qubit depolarizing on every two-qubit gate, rotations included, and readout
-errors), the same noise the engine scores under. Prints, per circuit and number of checks, aer's
+noise model (two-qubit depolarizing on every two-qubit gate, rotations included), then readout
+errors on every bit: the same noise the engine scores under. Prints, per circuit and number of checks, aer's
 post-selection rate and the Hellinger fidelity of the kept outcomes to the ideal distribution,
 beside the engine's predicted rates. Then the scoring approximation: aer's exact simulation under the
 engine's own error generators against the engine's sampler on the Clifford skeleton.
 
-    python benchmarks/rotations.py [--shots 20000] [--seed 1] [--quick]
+    python benchmarks/rotations.py [--shots 2000] [--seed 1] [--quick]
 """
 
 from __future__ import annotations
@@ -17,10 +17,11 @@ import argparse
 import random
 import time
 
+import numpy as np
 from qiskit import QuantumCircuit, transpile
 from qiskit.quantum_info import Statevector, hellinger_fidelity
 from qiskit_aer import AerSimulator
-from qiskit_aer.noise import NoiseModel, ReadoutError, depolarizing_error
+from qiskit_aer.noise import NoiseModel, depolarizing_error
 
 import checkpicker
 from checkpicker import Noise, from_qiskit, protect
@@ -63,24 +64,31 @@ def ising(nodes: int, steps: int, coupling: float = 1.0, field: float = 1.0, dt:
 
 
 def aer_noise() -> NoiseModel:
-    """aer's model of the engine's `Noise(depolarizing=TWO_QUBIT, readout=READOUT)`: a two-qubit
-    depolarizing channel whose single-qubit marginal flips with the same probability."""
+    """aer's model of the engine's `Noise(depolarizing=TWO_QUBIT)`: a two-qubit depolarizing channel
+    whose single-qubit marginal flips with the same probability, on every two-qubit gate."""
     model = NoiseModel()
     model.add_all_qubit_quantum_error(depolarizing_error(4 * TWO_QUBIT / 3, 2), TWO_QUBIT_GATES)
-    model.add_all_qubit_readout_error(ReadoutError([[1 - READOUT, READOUT], [READOUT, 1 - READOUT]]))
     return model
 
 
-def run(protection: checkpicker.Protection, checks: int, shots: int, seed: int) -> checkpicker.PostSelected:
-    simulator = AerSimulator(noise_model=aer_noise(), seed_simulator=seed)
-    circuit = transpile(protection.to_qiskit(checks), simulator, optimization_level=0)
-    counts = simulator.run(circuit, shots=shots).result().get_counts()
-    return protection.postselect(counts, checks=checks)
+def run(protection: checkpicker.Protection, checks: int, trajectories: int,
+        seed: int) -> tuple[float, dict[str, float]]:
+    """The post-selection rate and kept distribution of the circuit with `checks` checks under aer's
+    noise model: aer averages the outcome probabilities over `trajectories` draws of the gate errors
+    (counts over 2^n outcomes would bias the fidelity low), then the readout errors flip each bit."""
+    circuit = protection.to_qiskit(checks).remove_final_measurements(inplace=False)
+    circuit.save_probabilities(label="probabilities")
+    simulator = AerSimulator(method="statevector", noise_model=aer_noise(), seed_simulator=seed)
+    result = simulator.run(transpile(circuit, simulator, optimization_level=0), shots=trajectories).result()
+    probabilities = np.asarray(result.data()["probabilities"]).reshape([2] * circuit.num_qubits)
+    for axis in range(circuit.num_qubits):  # readout: each qubit's bit flips with probability READOUT
+        probabilities = (1 - READOUT) * probabilities + READOUT * np.flip(probabilities, axis=axis)
+    return protection.postselect_distribution(probabilities.reshape(-1), checks=checks)
 
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--shots", type=int, default=20_000)
+    parser.add_argument("--shots", type=int, default=2_000, help="aer's trajectories (draws of the errors) per run")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--quick", action="store_true", help="the two smallest circuits only")
     args = parser.parse_args()
@@ -94,7 +102,7 @@ def main() -> None:
     if args.quick:
         circuits = dict(list(circuits.items())[:2])
     noise = Noise(depolarizing=TWO_QUBIT, readout=READOUT)
-    print(f"noise: two-qubit depolarizing {TWO_QUBIT}, readout {READOUT}; {args.shots} shots per run\n")
+    print(f"noise: two-qubit depolarizing {TWO_QUBIT}, readout {READOUT}; {args.shots} trajectories per run\n")
     print("| circuit | checks | aer PSR | aer fidelity | infidelity removed | ours PSR | ours LER | search s |")
     print("|---|---|---|---|---|---|---|---|")
     approximations = []
@@ -109,12 +117,12 @@ def main() -> None:
         for checks in (0, 2, 4):
             if checks > len(protection.checks):
                 continue
-            kept = run(protection, checks, args.shots, args.seed + checks)
-            fidelity = hellinger_fidelity(kept.counts, ideal)
+            rate, kept = run(protection, checks, args.shots, args.seed + checks)
+            fidelity = hellinger_fidelity(kept, ideal)
             base = fidelity if base is None else base
             removed = "" if checks == 0 else f"{(fidelity - base) / (1 - base):.0%}"
             ours = protection.our_rates(200_000, checks, seed=args.seed)
-            print(f"| {name} | {checks} | {kept.post_selection_rate:.3f} | {fidelity:.4f} | {removed} | "
+            print(f"| {name} | {checks} | {rate:.3f} | {fidelity:.4f} | {removed} | "
                   f"{ours.post_selection_rate:.3f} | {ours.logical_error_rate:.4f} | "
                   f"{search if checks == 0 else 0:.1f} |")
         estimate = protection.estimate(args.shots, seed=args.seed)
@@ -126,7 +134,7 @@ def main() -> None:
     for name, estimate in approximations:
         for label, judged, ours in (("0", estimate.unprotected, estimate.ours_unprotected),
                                     ("all", estimate.protected, estimate.ours_protected)):
-            print(f"| {name} | {label} | {judged.post_selected.post_selection_rate:.4f} | "
+            print(f"| {name} | {label} | {judged.post_selection_rate:.4f} | "
                   f"{ours.post_selection_rate:.4f} | {1 - judged.fidelity:.4f} | {ours.logical_error_rate:.4f} |")
 
 

@@ -151,9 +151,9 @@ def test_aer_judges_the_post_selection_rate_the_engine_predicts():
                          (estimate.protected, estimate.ours_protected)):
         error = math.hypot(ours.post_selection_error,
                            math.sqrt(ours.post_selection_rate * (1 - ours.post_selection_rate) / 4000))
-        assert abs(judged.post_selected.post_selection_rate - ours.post_selection_rate) < 5 * error + 1e-9
+        assert abs(judged.post_selection_rate - ours.post_selection_rate) < 5 * error + 1e-9
         assert 0 < judged.fidelity <= 1
-    assert estimate.unprotected.post_selected.kept == 4000
+    assert estimate.unprotected.post_selection_rate == pytest.approx(1)
     assert "Hellinger" in str(estimate)
 
 

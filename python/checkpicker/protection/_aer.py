@@ -1,11 +1,13 @@
-"""Sampling a protected circuit with rotations on qiskit-aer, the judge of what the engine's scores
+"""qiskit-aer's judgement of a protected circuit with rotations, the check on what the engine's scores
 claim for such circuits.
 
 The circuit is simulated exactly, rotations included, under the engine's own noise: each error
 generator becomes a Pauli error with its probability, right after the gate its wires follow (parts
-on earlier wires carried forward through the Clifford gates in between, as in the stim export). The
-kept shots' outcomes are compared with the noiseless circuit's output distribution by the Hellinger
-fidelity.
+on earlier wires carried forward through the Clifford gates in between, as in the stim export).
+Each shot is one draw of the errors (a trajectory), and aer averages the probabilities of every
+outcome over the trajectories, so the kept distribution comes out whole rather than as counts: a
+Hellinger fidelity taken from counts over 2^n outcomes would be biased low by the counts' own
+spread. The kept distribution is compared with the noiseless circuit's output distribution.
 """
 
 from __future__ import annotations
@@ -14,11 +16,12 @@ import dataclasses
 from collections.abc import Sequence
 from typing import TYPE_CHECKING
 
+import numpy as np
+
 from checkpicker.circuits._circuit import AnyGate, Circuit, Gate
 from checkpicker.circuits._qiskit import QISKIT_GATE_NAMES, to_qiskit
 from checkpicker.circuits._skeleton import Rotation
-from checkpicker.protection._postselect import PostSelected, ReadLayout
-from checkpicker.protection._qiskit_export import protected_qiskit
+from checkpicker.protection._postselect import ReadLayout
 from checkpicker.protection._stim_export import Generator, placed_errors
 
 if TYPE_CHECKING:
@@ -29,20 +32,23 @@ NEEDS_AER = "sampling a circuit with rotations needs qiskit-aer: pip install 'ch
 
 @dataclasses.dataclass(frozen=True)
 class Judged:
-    """A circuit's kept outcomes as qiskit-aer samples them, and their Hellinger fidelity to the
-    noiseless circuit's output distribution."""
+    """A circuit as qiskit-aer judges it: the share of the probability every check keeps, the kept
+    outcomes' distribution, and its Hellinger fidelity to the noiseless circuit's."""
 
-    post_selected: PostSelected
+    post_selection_rate: float
+    distribution: dict[str, float]
     fidelity: float
+    trajectories: int
 
 
-def aer_simulator(seed: int | None) -> object:
+def aer_simulator(seed: int | None, noise_model: object = None) -> object:
     try:
         from qiskit_aer import AerSimulator
     except ImportError:
         raise ImportError(NEEDS_AER) from None
     # aer's seeds are signed; ours span 64 bits.
-    return AerSimulator(method="statevector", seed_simulator=None if seed is None else seed % 2**31)
+    return AerSimulator(method="statevector", noise_model=noise_model,
+                        seed_simulator=None if seed is None else seed % 2**31)
 
 
 def ideal_distribution(gates: Sequence[AnyGate], nqubits: int, measured: Sequence[int]) -> dict[str, float]:
@@ -53,45 +59,65 @@ def ideal_distribution(gates: Sequence[AnyGate], nqubits: int, measured: Sequenc
     return {outcome: float(p) for outcome, p in state.probabilities_dict(qargs=list(measured)).items() if p > 1e-15}
 
 
-def judged(gates: Sequence[Gate], nqubits: int, places: Sequence[int], rotations: Sequence[Rotation],
-           generators: Sequence[Generator], layout: ReadLayout, reading_one: set[int],
-           ideal: dict[str, float], shots: int, seed: int | None) -> Judged:
-    """Samples the engine's gates `gates` with the `rotations` at their `places` and the noise of
-    `generators`, post-selects, and compares the kept outcomes with `ideal`."""
+def noisy_probabilities(circuit: qiskit.QuantumCircuit, trajectories: int, seed: int | None,
+                        noise_model: object = None) -> np.ndarray:
+    """The probability of each basis state of the circuit's qubits at its end (index bit q: qubit q),
+    averaged over `trajectories` draws of its noise (its error instructions and `noise_model`)."""
     from qiskit import transpile
+
+    simulator = aer_simulator(seed, noise_model)
+    measured = circuit.copy()
+    measured.save_probabilities(label="probabilities")
+    result = simulator.run(transpile(measured, simulator, optimization_level=0),  # type: ignore[attr-defined]
+                           shots=trajectories).result()
+    return np.asarray(result.data()["probabilities"], dtype=float)
+
+
+def judged_distribution(probabilities: np.ndarray, layout: ReadLayout, ideal: dict[str, float],
+                        trajectories: int) -> Judged:
+    """The post-selection of `probabilities` by `layout`, compared with `ideal`."""
     from qiskit.quantum_info import hellinger_fidelity
 
-    simulator = aer_simulator(seed)
-    circuit = _noisy(gates, nqubits, places, rotations, generators, layout, reading_one)
-    result = simulator.run(transpile(circuit, simulator, optimization_level=0), shots=shots).result()  # type: ignore[attr-defined]
-    kept = layout.from_counts(result.get_counts())
-    fidelity = hellinger_fidelity(kept.counts, ideal) if kept.kept else float("nan")
-    return Judged(kept, fidelity)
+    rate, distribution = layout.kept_distribution(probabilities)
+    fidelity = hellinger_fidelity(distribution, ideal) if rate else float("nan")
+    return Judged(rate, distribution, fidelity, trajectories)
+
+
+def judged(gates: Sequence[Gate], nqubits: int, places: Sequence[int], rotations: Sequence[Rotation],
+           generators: Sequence[Generator], layout: ReadLayout, reading_one: set[int],
+           ideal: dict[str, float], trajectories: int, seed: int | None) -> Judged:
+    """The engine's gates `gates` with the `rotations` at their `places` and the noise of
+    `generators`, judged by aer against `ideal`."""
+    circuit = _noisy(gates, nqubits, places, rotations, generators, reading_one)
+    return judged_distribution(noisy_probabilities(circuit, trajectories, seed), layout, ideal, trajectories)
 
 
 def _noisy(gates: Sequence[Gate], nqubits: int, places: Sequence[int], rotations: Sequence[Rotation],
-           generators: Sequence[Generator], layout: ReadLayout, reading_one: set[int]) -> qiskit.QuantumCircuit:
+           generators: Sequence[Generator], reading_one: set[int]) -> qiskit.QuantumCircuit:
+    """The circuit with its errors as aer's Pauli errors, and the ancillas that read one flipped."""
+    from qiskit import QuantumCircuit
     from qiskit_aer.noise import pauli_error
 
     errors = placed_errors(gates, nqubits, generators)
     at: dict[int, list[Rotation]] = {}
     for place, rotation in zip(places, rotations, strict=True):
         at.setdefault(place, []).append(rotation)
-    body = protected_qiskit([], nqubits, dataclasses.replace(layout, read=(), measured=0, checks=()), ())
+    circuit = QuantumCircuit(nqubits)
 
     def add_errors(after: int) -> None:
         for probability, paulis in errors.get(after, []):
             qubits = sorted(paulis)
             label = "".join(paulis[q] for q in reversed(qubits))  # Qiskit's labels are little-endian
-            body.append(pauli_error([(label, probability), ("I" * len(qubits), 1 - probability)]), qubits)
+            circuit.append(pauli_error([(label, probability), ("I" * len(qubits), 1 - probability)]), qubits)
 
     add_errors(-1)
     for index in range(len(gates) + 1):
         for rotation in at.get(index, []):
-            getattr(body, rotation.name.lower())(rotation.residual, *rotation.qubits)
+            getattr(circuit, rotation.name.lower())(rotation.residual, *rotation.qubits)
         if index < len(gates):
             name, qubits = gates[index]
-            getattr(body, QISKIT_GATE_NAMES[name])(*qubits)
+            getattr(circuit, QISKIT_GATE_NAMES[name])(*qubits)
             add_errors(index)
-    measured = protected_qiskit([], nqubits, layout, reading_one)
-    return body.compose(measured)
+    for ancilla in sorted(reading_one):
+        circuit.x(ancilla)
+    return circuit

@@ -79,6 +79,23 @@ class ReadLayout:
 
     def _weighted(self, rows: np.ndarray, weights: np.ndarray) -> PostSelected:
         """The post-selection of rows in the read order, each standing for `weights` shots."""
+        keep = self._keeps(rows)
+        kept = int(weights[keep].sum())
+        counts = {outcome: int(total) for outcome, total in self._outcomes(rows[keep], weights[keep]).items()}
+        return PostSelected(counts, int(weights.sum()), kept)
+
+    def kept_distribution(self, probabilities: np.ndarray) -> tuple[float, dict[str, float]]:
+        """The post-selection rate and the kept outcomes' distribution, given the probability of each
+        basis state of all the circuit's qubits just before they are read (index bit q: qubit q)."""
+        states = np.flatnonzero(probabilities)
+        rows = ((states[:, np.newaxis] >> np.array(self.read, dtype=np.int64)) & 1).astype(np.uint8)
+        keep = self._keeps(rows)
+        rate = float(probabilities[states][keep].sum())
+        outcomes = self._outcomes(rows[keep], probabilities[states][keep])
+        return rate, {outcome: total / rate for outcome, total in outcomes.items()} if rate else {}
+
+    def _keeps(self, rows: np.ndarray) -> np.ndarray:
+        """Which rows of bits in the read order every check (and output parity) keeps."""
         column = {qubit: index for index, qubit in enumerate(self.read)}
 
         def parity(qubits: Sequence[int]) -> np.ndarray:
@@ -90,14 +107,19 @@ class ReadLayout:
             keep &= parity(qubits) == 0
         for qubits, value in zip(self.parities, self.parity_values, strict=True):
             keep &= parity(qubits) == value
-        kept = int(weights[keep].sum())
-        if not self.measured or not kept:
-            return PostSelected({"": kept} if kept else {}, int(weights.sum()), kept)
-        outcomes, which = np.unique(rows[keep][:, :self.measured], axis=0, return_inverse=True)
-        totals = np.bincount(which.ravel(), weights=weights[keep], minlength=len(outcomes))
-        counts = {"".join(map(str, outcome[::-1])): int(total) for outcome, total in zip(outcomes, totals, strict=True)
-                  if total}
-        return PostSelected(counts, int(weights.sum()), kept)
+        return keep
+
+    def _outcomes(self, rows: np.ndarray, weights: np.ndarray) -> dict[str, float]:
+        """The weights of kept rows summed by the outcome of the measured data qubits, as Qiskit bit
+        strings (the first measured qubit's bit rightmost)."""
+        if not len(rows):
+            return {}
+        if not self.measured:
+            return {"": float(weights.sum())}
+        outcomes, which = np.unique(rows[:, :self.measured], axis=0, return_inverse=True)
+        totals = np.bincount(which.ravel(), weights=weights, minlength=len(outcomes))
+        return {"".join(map(str, outcome[::-1])): float(total)
+                for outcome, total in zip(outcomes, totals, strict=True) if total}
 
     def from_registers(self, registers: Mapping[str, np.ndarray]) -> PostSelected:
         """Post-selects per-register bit arrays (one row per shot, bit j of the register in column j),

@@ -107,9 +107,10 @@ class Estimate:
 class AerEstimate:
     """Rates of the unprotected and the protected circuit with rotations.
 
-    ``unprotected`` and ``protected`` are qiskit-aer's exact sampling of the circuits under the
-    engine's noise: the kept outcomes of the measured bits and their Hellinger fidelity to the
-    noiseless output distribution. ``ours_*`` are the engine's own sampler on the Clifford skeleton
+    ``unprotected`` and ``protected`` are qiskit-aer's exact simulation of the circuits under the
+    engine's noise, averaged over `shots` draws of the errors: the post-selection rate, the kept
+    distribution of the measured bits and its Hellinger fidelity to the noiseless output
+    distribution. ``ours_*`` are the engine's own sampler on the Clifford skeleton
     (a logical error being a kept shot in which some measured bit flips), ``gamma_*`` the engine's
     gamma: the scores the search went by.
     """
@@ -125,15 +126,14 @@ class AerEstimate:
     def __str__(self) -> str:
         lines = [f"{'':20} {'post-selection':>22} {'fidelity / logical error rate':>30}"]
         for name, judged_by_aer in (("aer, unprotected", self.unprotected), ("aer, protected", self.protected)):
-            kept = judged_by_aer.post_selected
-            error = math.sqrt(kept.post_selection_rate * (1 - kept.post_selection_rate) / kept.shots)
-            lines.append(f"{name:20} {_with_error(kept.post_selection_rate, error):>22} "
-                         f"{judged_by_aer.fidelity:>22.4f} (Hellinger)")
+            lines.append(f"{name:20} {judged_by_aer.post_selection_rate:>22.4f} "
+                         f"{judged_by_aer.fidelity:>18.4f} (Hellinger)")
         for name, rates in (("ours, unprotected", self.ours_unprotected), ("ours, protected", self.ours_protected)):
             lines.append(f"{name:20} {_with_error(rates.post_selection_rate, rates.post_selection_error):>22} "
                          f"{_with_error(rates.logical_error_rate, rates.logical_error_error):>30}")
         lines.append(f"gamma: {self.gamma_unprotected:.6g} unprotected, {self.gamma_protected:.6g} protected"
-                     f" ({self.shots} shots; aer simulates the rotations exactly, ours the Clifford skeleton)")
+                     f" ({self.shots} shots; aer draws the errors and simulates the rotations exactly, ours "
+                     "samples on the Clifford skeleton)")
         return "\n".join(lines)
 
 
@@ -358,6 +358,18 @@ class Protection:
             return layout.kept(bits[:, expected - len(layout.read):].astype(np.uint8))
         raise TypeError("results must be Qiskit counts, a SamplerV2 result, or stim's measurement record (an array "
                         f"of bits), got {type(results).__name__}")
+
+    def postselect_distribution(self, probabilities: object, checks: int | None = None) -> tuple[float, dict[str, float]]:
+        """The post-selection rate and the distribution of the original circuit's measured bits on the
+        kept part, from exact probabilities: one per basis state of all the qubits of `to_qiskit()`
+        (index bit q: qubit q, Qiskit's order) at the end of its unitary part, as a statevector or
+        density-matrix simulation gives them. checks: as in `postselect`."""
+        nchecks = self._check_number(checks)
+        vector = np.asarray(probabilities, dtype=float)
+        if vector.shape != (2**self.nqubits,) or not (vector >= 0).all():
+            raise ValueError(f"probabilities must be {2**self.nqubits} numbers >= 0, one per basis state of the "
+                             f"{self.nqubits} qubits, got shape {vector.shape}")
+        return self._layout(nchecks).kept_distribution(vector)
 
     def _layout(self, nchecks: int) -> ReadLayout:
         checks = [(check.ancilla, check.virtual_zs) for check in self.checks[:nchecks]]
