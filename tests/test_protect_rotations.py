@@ -172,3 +172,52 @@ def test_estimate_without_aer_names_the_extra(monkeypatch):
     monkeypatch.setattr(builtins, "__import__", no_aer)
     with pytest.raises(ImportError, match=r"checkpicker\[aer\]"):
         protection.estimate(100)
+
+
+ROTATED_QASM = """OPENQASM 2.0;
+include "qelib1.inc";
+qreg q[4];
+creg c[4];
+h q[0];
+cx q[0],q[1]; cx q[1],q[2]; cx q[2],q[3];
+rz(0.3) q[3]; t q[1];
+cx q[2],q[3]; cx q[1],q[2]; cx q[0],q[1];
+ry(0.7) q[0]; rzz(0.4) q[2],q[3];
+cx q[0],q[1]; cx q[1],q[2];
+measure q -> c;
+"""
+
+def test_the_command_line_protects_a_qasm_circuit_with_rotations(capsys, tmp_path):
+    """The written OpenQASM 3, read back by Qiskit and run noiselessly, keeps every shot and gives
+    the source's output distribution."""
+    from command_line import run
+    from qiskit.qasm3 import loads
+    from qiskit_aer.primitives import SamplerV2
+
+    source = tmp_path / "rotated.qasm"
+    source.write_text(ROTATED_QASM)
+    out = tmp_path / "p.qasm"
+    status, printed, _ = run(capsys, "protect", str(source), "--checks", "2", "--noise", "depolarizing=1e-2",
+                             "--seed", "1", "--strategy", "plain", "--out", str(out), "--quiet")
+    assert status == 0, printed
+    written = loads(out.read_text())
+    assert [register.name for register in written.cregs] == ["meas", "check0", "check1"]
+    protection = protect(checkpicker.from_qasm(ROTATED_QASM), Noise(depolarizing=1e-2), checks=2, seed=1,
+                         strategy="plain")
+    kept = protection.postselect(SamplerV2(seed=1).run([written], shots=4000).result())
+    assert kept.kept == 4000
+    ideal = Statevector(unitary_part(qiskit.QuantumCircuit.from_qasm_str(ROTATED_QASM))).probabilities_dict()
+    assert qiskit.quantum_info.hellinger_fidelity(kept.counts, ideal) > 0.99
+
+
+@pytest.mark.parametrize("option", ["--out", "--noisy-out"])
+def test_the_command_line_refuses_stim_output_for_rotations_before_the_search(capsys, tmp_path, option):
+    from command_line import run
+
+    source = tmp_path / "rotated.qasm"
+    source.write_text(ROTATED_QASM)
+    status, _, error = run(capsys, "protect", str(source), "--noise", "depolarizing=1e-2", option,
+                           str(tmp_path / "p.stim"), "--quiet")
+    assert status == 1
+    assert "stim cannot hold the rotations" in error and len(error.strip().splitlines()) == 1
+    assert not (tmp_path / "p.stim").exists()
