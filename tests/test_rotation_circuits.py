@@ -314,6 +314,8 @@ BAD_CALLS = [
     (lambda: from_qasm('OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[1] q;\nbit[1] c;\nt q[0];\nc[0] = measure q[0];\n'
                        "while (c[0]) { t q[0]; }\n"), ValueError,
      r"^instruction 2 `while_loop 0`: conditional and control-flow instructions are not read$"),
+    (lambda: from_qasm('OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[1] q;\nrz(1.0/0.0) q[0];\n'), ValueError,
+     r"^OpenQASM 3: float division by zero"),
 ]
 
 

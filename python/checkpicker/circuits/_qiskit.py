@@ -678,7 +678,8 @@ def _read_qasm3(qiskit: Any, text: str) -> qiskit.QuantumCircuit:
     except (qiskit.qasm3.QASM3Error, openqasm3.parser.QASM3ParsingError) as error:
         first_report = reports.getvalue().strip().partition("\n")[0]
         raise _reader_error(3, first_report or getattr(error, "message", None) or str(error)) from None
-    except (IndexError, OverflowError) as error:  # what it lets through for a qubit out of range, say
+    # What it lets through for a qubit out of range, an angle of 1/0 or a power too large, say.
+    except (IndexError, ArithmeticError) as error:
         raise ValueError(f"OpenQASM 3: {' '.join(str(error).split())}{native_refusal}") from None
 
 
