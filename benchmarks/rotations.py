@@ -8,7 +8,7 @@ post-selection rate and the Hellinger fidelity of the kept outcomes to the ideal
 beside the engine's predicted rates. Then the scoring approximation: aer's exact simulation under the
 engine's own error generators against the engine's sampler on the Clifford skeleton.
 
-    python benchmarks/rotations.py [--shots 2000] [--seed 1] [--quick]
+    python benchmarks/rotations.py [--shots 20000] [--seed 1] [--quick]
 """
 
 from __future__ import annotations
@@ -71,15 +71,24 @@ def aer_noise() -> NoiseModel:
     return model
 
 
+#: Circuits up to this many qubits (ancillas included) are run on aer's density matrix, which takes the
+#: noise exactly; larger ones average the outcome probabilities over draws of the errors.
+DENSITY_MATRIX_QUBITS = 14
+
+
 def run(protection: checkpicker.Protection, checks: int, trajectories: int,
         seed: int) -> tuple[float, dict[str, float]]:
     """The post-selection rate and kept distribution of the circuit with `checks` checks under aer's
-    noise model: aer averages the outcome probabilities over `trajectories` draws of the gate errors
-    (counts over 2^n outcomes would bias the fidelity low), then the readout errors flip each bit."""
+    noise model, then readout errors on every bit. Counts over 2^n outcomes would bias the fidelity
+    low, so aer gives the outcome probabilities: exactly on its density matrix, or averaged over
+    `trajectories` draws of the gate errors."""
     circuit = protection.to_qiskit(checks).remove_final_measurements(inplace=False)
     circuit.save_probabilities(label="probabilities")
-    simulator = AerSimulator(method="statevector", noise_model=aer_noise(), seed_simulator=seed)
-    result = simulator.run(transpile(circuit, simulator, optimization_level=0), shots=trajectories).result()
+    exact = circuit.num_qubits <= DENSITY_MATRIX_QUBITS
+    simulator = AerSimulator(method="density_matrix" if exact else "statevector", noise_model=aer_noise(),
+                             seed_simulator=seed)
+    result = simulator.run(transpile(circuit, simulator, optimization_level=0),
+                           shots=1 if exact else trajectories).result()
     probabilities = np.asarray(result.data()["probabilities"]).reshape([2] * circuit.num_qubits)
     for axis in range(circuit.num_qubits):  # readout: each qubit's bit flips with probability READOUT
         probabilities = (1 - READOUT) * probabilities + READOUT * np.flip(probabilities, axis=axis)
@@ -88,7 +97,8 @@ def run(protection: checkpicker.Protection, checks: int, trajectories: int,
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--shots", type=int, default=2_000, help="aer's trajectories (draws of the errors) per run")
+    parser.add_argument("--shots", type=int, default=20_000,
+                        help="aer's trajectories (draws of the errors) per run past the density matrix's reach")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--quick", action="store_true", help="the two smallest circuits only")
     args = parser.parse_args()
@@ -102,7 +112,8 @@ def main() -> None:
     if args.quick:
         circuits = dict(list(circuits.items())[:2])
     noise = Noise(depolarizing=TWO_QUBIT, readout=READOUT)
-    print(f"noise: two-qubit depolarizing {TWO_QUBIT}, readout {READOUT}; {args.shots} trajectories per run\n")
+    print(f"noise: two-qubit depolarizing {TWO_QUBIT}, readout {READOUT}; exact up to {DENSITY_MATRIX_QUBITS} "
+          f"qubits, else {args.shots} trajectories per run\n")
     print("| circuit | checks | aer PSR | aer fidelity | infidelity removed | ours PSR | ours LER | search s |")
     print("|---|---|---|---|---|---|---|---|")
     approximations = []
