@@ -359,7 +359,8 @@ class Protection:
         raise TypeError("results must be Qiskit counts, a SamplerV2 result, or stim's measurement record (an array "
                         f"of bits), got {type(results).__name__}")
 
-    def postselect_distribution(self, probabilities: object, checks: int | None = None) -> tuple[float, dict[str, float]]:
+    def postselect_distribution(self, probabilities: object,
+                                checks: int | None = None) -> tuple[float, dict[str, float]]:
         """The post-selection rate and the distribution of the original circuit's measured bits on the
         kept part, from exact probabilities: one per basis state of all the qubits of `to_qiskit()`
         (index bit q: qubit q, Qiskit's order) at the end of its unitary part, as a statevector or
