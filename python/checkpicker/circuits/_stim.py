@@ -345,16 +345,27 @@ def gate_circuit(gates: Sequence[AnyGate]) -> stim.Circuit:
 CircuitLike = stim.Circuit | Circuit | Sequence[AnyGate]
 
 
+def is_qiskit_circuit(circuit: object) -> bool:
+    """Whether `circuit` is a `qiskit.QuantumCircuit`, told without importing Qiskit."""
+    kind = type(circuit)
+    return any(base.__name__ == "QuantumCircuit" and base.__module__.startswith("qiskit") for base in kind.__mro__)
+
+
 def as_circuit(circuit: CircuitLike) -> Circuit:
-    """A `Circuit` from any of the accepted forms: a stim circuit (`from_stim`), a `Circuit`, or the
-    list form, rotations among them (its qubit count one more than the largest qubit, nothing
-    measured)."""
+    """A `Circuit` from any of the accepted forms: a stim circuit (`from_stim`), a Qiskit circuit
+    (`from_qiskit`), a `Circuit`, or the list form, rotations among them (its qubit count one more
+    than the largest qubit, nothing measured)."""
     if isinstance(circuit, stim.Circuit):
         return from_stim(circuit)
+    if is_qiskit_circuit(circuit):
+        from checkpicker.circuits._qiskit import from_qiskit
+
+        return from_qiskit(circuit)
     if isinstance(circuit, Circuit):
         return circuit
     if isinstance(circuit, (str, bytes)) or not isinstance(circuit, Sequence):
-        raise TypeError(f"circuit must be a stim.Circuit, a checkpicker.Circuit or a list of (name, qubits), "
+        raise TypeError(f"circuit must be a stim.Circuit, a Qiskit circuit, a checkpicker.Circuit or a list of "
+                        f"(name, qubits), "
                         f"got {type(circuit).__name__}")
     gates = normalized_gates(circuit)
     return Circuit(gates, 1 + max((q for gate in gates for q in gate[1]), default=-1))

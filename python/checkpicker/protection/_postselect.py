@@ -34,6 +34,9 @@ class PostSelected:
     counts: dict[str, int]
     shots: int
     kept: int
+    #: Which shots were kept, one flag per shot, where the results came shot by shot (a SamplerV2
+    #: result or a measurement record; None for counts): for registers measured besides the circuit's.
+    kept_shots: np.ndarray | None = dataclasses.field(default=None, compare=False, repr=False)
 
     @property
     def post_selection_rate(self) -> float:
@@ -56,7 +59,8 @@ class ReadLayout:
 
     def kept(self, bits: np.ndarray) -> PostSelected:
         """Post-selects rows of bits in the read order (one row per shot)."""
-        return self._weighted(bits, np.ones(len(bits), dtype=np.int64))
+        selected = self._weighted(bits, np.ones(len(bits), dtype=np.int64))
+        return dataclasses.replace(selected, kept_shots=self._keeps(bits))
 
     def from_counts(self, counts: Mapping[str, int]) -> PostSelected:
         """Post-selects Qiskit counts: bit strings of the classical bits, the last register first

@@ -5,7 +5,7 @@ from __future__ import annotations
 import dataclasses
 import math
 from collections.abc import Callable, Sequence
-from typing import Literal
+from typing import Any, Literal
 
 import stim
 from _internal_r import CheckPicker, NoiseModel, PyMetric
@@ -26,7 +26,9 @@ from checkpicker.protection._rotations import Rotations
 from checkpicker.protection._sampling import Rates
 from checkpicker.protection._scoring import Scoring
 from checkpicker.protection._stim_export import Readout, observable_parities, wire_qubit, with_logical_parities
+from checkpicker.devices import Device
 from checkpicker.search._budget import budget, check_count, most_checks, worth_its_shots
+from checkpicker.search._placement import NO_FREE_NEIGHBOUR, Placement, laid_out
 from checkpicker.search._rerank import Rerank
 from checkpicker.search._round import Candidate, Round, Strategy, plain
 from checkpicker.search._strategies import strategy_named
@@ -36,8 +38,8 @@ from checkpicker.search._worth import worth
 _METRICS = {"gamma": PyMetric.gamma, "balanced_gamma": PyMetric.balanced_gamma}
 
 
-def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"] | None = None, *,
-            ancillas: Sequence[int] | None = None, support: SupportStrategy = every_wire, seed: int | None = None,
+def protect(circuit: CircuitLike, noise: NoiseLike | None = None, checks: int | Literal["auto"] | None = None, *,
+            target: Any = None, ancillas: Sequence[int] | None = None, support: SupportStrategy = every_wire, seed: int | None = None,
             progress: bool = False, measured: Sequence[int] | None = None,
             stabilizers: Sequence[str] | None = None, metric: str = "gamma", strategy: str | Strategy = "rerank",
             max_checks: int | None = None, shot_price: float = 2.0, handed_on: bool = True,
@@ -141,14 +143,19 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
     >>> protection.circuit.num_detectors
     2
     """
-    shape = skeleton(as_circuit(circuit))
+    check_seed(seed)
+    device = None if target is None else Device.from_target(target)
+    shape = skeleton(as_circuit(circuit) if device is None else laid_out(circuit, device, target, seed))
+    if noise is None:
+        if device is None:
+            raise TypeError("protect() needs the noise, or a target whose calibration gives it")
+        noise = device.noise()
     parsed = shape.circuit
     rotations = Rotations(shape.rotations, len(parsed.gates)) if shape.rotations else None
     auto = checks is None or checks == "auto"
     count = budget(max_checks, parsed) if auto else check_count("checks", checks)
     if not (isinstance(shot_price, (int, float)) and not isinstance(shot_price, bool) and shot_price >= 0):
         raise ValueError(f"shot_price must be a number >= 0, got {shot_price!r}")
-    check_seed(seed)
     if not callable(support):
         raise TypeError(f"support must be a callable strategy, got {type(support).__name__}")
     chosen = strategy_named(strategy)
@@ -158,7 +165,7 @@ def protect(circuit: CircuitLike, noise: NoiseLike, checks: int | Literal["auto"
         if not isinstance(flag, bool):
             raise TypeError(f"{name} must be True or False, got {flag!r}")
     models = noise_models(noise)
-    plan = _plan(parsed, count, ancillas, measured, stabilizers, output_parities)
+    plan = _plan(parsed, count, ancillas, measured, stabilizers, output_parities, device)
     if output_parities and plan.readout.measured is None:
         raise ValueError("output_parities needs measured qubits; this circuit is read in stabilizer mode")
     if output_parities and rotations is not None:
@@ -267,8 +274,20 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
     # Plain's own circuit round by round, which other strategies may hold their rounds to.
     reference: Candidate | None = Candidate(picker, energy) if strategy is not plain else None
     held = reference.picker if reference is not None else None
+    committed: list[int] = []
     for number, decoder_seed in enumerate(derived_seeds(seed, checks)):
-        ancilla = plan.ancillas[number]
+        round_ = Round(number, -1, plan.data_qubits, scoring, metric, support, decoder_seed, energy,
+                       rotations=rotations, committed=tuple(committed))
+        if plan.placement is not None:
+            bar.step(f"{where}check {number + 1}: choosing its ancilla")
+            choice = plan.placement.best(picker, round_, committed)
+            if choice is None:
+                return _Search(stages, found_checks, f"no free qubit coupled to the data holds a check {number + 1} "
+                                                     f"that lowers the energy below {energy:.6g}", held)
+            round_ = plan.placement.round_on(round_, choice[0])
+        else:
+            round_ = dataclasses.replace(round_, ancilla=plan.ancillas[number])
+        ancilla = round_.ancilla
         if ancilla >= width:
             width = ancilla + 1
             widened = _widened(picker, width, plan, number)
@@ -277,8 +296,6 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
                 reference = dataclasses.replace(
                     reference, picker=widened if shared else _widened(reference.picker, width, plan, number))
             picker = widened
-        round_ = Round(number, ancilla, plan.data_qubits, scoring, metric, support, decoder_seed, energy,
-                       rotations=rotations, committed=plan.ancillas[:number])
         follows_reference = reference is not None and reference.picker is picker
         if reference is not None:
             bar.step(f"{where}check {number + 1}: plain's pick to hold it to")
@@ -296,6 +313,7 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
                                f"check {number + 1} is not worth its shots (shot price {auto_price:g})", held)
         stages.append(Stage(found.picker, tuple(found.picker.get_circuit())))
         found_checks, is_input = with_check(found_checks, is_input, stages[-2], stages[-1], ancilla, found.energy)
+        committed.append(ancilla)
         picker, energy = found.picker, found.energy
         held = reference.picker if reference is not None else held
         bar.advance()
@@ -323,35 +341,47 @@ def _check_rates(circuit: Circuit, picker: CheckPicker, models: list[NoiseModel]
 @dataclasses.dataclass(frozen=True)
 class _Plan:
     readout: Readout
+    # The ancillas, one per round; on a device, those the rounds may choose from.
     ancillas: tuple[int, ...]
     data_qubits: tuple[int, ...]
     engine_measured: list[int] | None
     engine_stabilizers: list[str] | None
     # Why fewer ancillas were planned than checks asked for, if they were.
     limit: str | None = None
+    # On a device: which free qubits may hold a check, and on which data qubits.
+    placement: Placement | None = None
 
 
 def _plan(circuit: Circuit, checks: int, ancillas: Sequence[int] | None, measured: Sequence[int] | None,
-          stabilizers: Sequence[str] | None, output_parities: bool = False) -> _Plan:
+          stabilizers: Sequence[str] | None, output_parities: bool = False, device: Device | None = None) -> _Plan:
     """Where the checks go and what is read at the end, every choice checked before any work."""
     used = {q for _, qubits in circuit.clifford_gates for q in qubits}
-    reserved: tuple[int, ...] = ()
-    if ancillas is not None:
-        listed = tuple(_qubit_list("ancillas", ancillas))
-        if len(listed) < checks:
+    listed = None if ancillas is None else tuple(_qubit_list("ancillas", ancillas))
+    placement = None
+    if device is None:
+        if listed is not None and len(listed) < checks:
             raise ValueError(f"{checks} checks need {checks} ancillas, got {len(listed)}")
-        reserved = listed[:checks]
-        for ancilla in reserved:
-            if ancilla in used:
-                raise ValueError(f"ancilla {ancilla} is used by a gate of the circuit")
-    not_data = set(reserved)
-    data_qubits = tuple(q for q in range(circuit.nqubits) if q not in not_data)
+        reserved = listed[:checks] if listed is not None else ()
+        data_qubits = tuple(q for q in range(circuit.nqubits) if q not in set(reserved))
+    else:
+        reserved = listed or ()
+        # The qubits the circuit leaves alone are the device's free qubits, not data.
+        data_qubits = tuple(sorted(used | set(circuit.measured or ()) | set(measured or ())))
+    for ancilla in reserved:
+        if ancilla in used:
+            raise ValueError(f"ancilla {ancilla} is used by a gate of the circuit")
     # Checks past what the circuit can hold would only plan ancillas (a billion of them, asked for)
     # that no round reaches.
     usable = min(checks, most_checks(circuit, len(data_qubits)))
     limit = None if usable == checks else (f"{usable} checks are the most searched for on this circuit: "
                                            f"three letters on each of its {usable // 3} data wires")
-    if ancillas is None:
+    if device is not None:
+        placement = Placement.on(device, data_qubits, listed)
+        if len(placement.neighbours) < usable:
+            usable = len(placement.neighbours)
+            limit = f"{usable} free qubits of the device are coupled to a data qubit" if usable else NO_FREE_NEIGHBOUR
+        ancillas = reserved = tuple(placement.neighbours)[:usable]
+    elif listed is None:
         ancillas = tuple(range(circuit.nqubits, circuit.nqubits + usable))
     else:
         ancillas = reserved[:usable]
@@ -371,7 +401,7 @@ def _plan(circuit: Circuit, checks: int, ancillas: Sequence[int] | None, measure
                                      f"(data qubits are 0..{circuit.nqubits - 1}, less the ancillas)")
             parities = fixed_parities(gate_circuit(circuit.gates), measured) if output_parities else ()
             readout = Readout(nqubits, measured, coords=coords, parities=parities)
-            return _Plan(readout, ancillas, data_qubits, list(measured), None, limit)
+            return _Plan(readout, ancillas, data_qubits, list(measured), None, limit, placement)
         stabilizers = ["_" * q + "Z" for q in data_qubits]
         preparation = stim.Circuit()
     else:
@@ -379,7 +409,7 @@ def _plan(circuit: Circuit, checks: int, ancillas: Sequence[int] | None, measure
         preparation = _preparation(stabilizers, circuit.nqubits)
     paulis = tuple(stim.PauliString(text.replace("_", "I").ljust(nqubits, "I")) for text in stabilizers)
     readout = Readout(nqubits, None, paulis, preparation, coords)
-    return _Plan(readout, ancillas, data_qubits, None, list(stabilizers) or None, limit)
+    return _Plan(readout, ancillas, data_qubits, None, list(stabilizers) or None, limit, placement)
 
 
 def _qubit_list(name: str, qubits: object) -> list[int]:
