@@ -6,7 +6,7 @@ import importlib
 import pytest
 
 MODULES = ["checkpicker", "checkpicker._noise", "checkpicker.sweeps._noise_data", "checkpicker.search._protect",
-           "checkpicker.circuits._stim"]
+           "checkpicker.circuits._stim", "checkpicker.devices"]
 
 
 @pytest.mark.parametrize("name", MODULES)

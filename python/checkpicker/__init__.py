@@ -17,6 +17,9 @@ subpackages' own ``__init__``; underscored modules are private):
   (``_words``).
 - ``_noise``: `Noise` and its expansion into the engine's noise models; ``_paulis``: the engine's
   letter codes.
+- ``devices``: `Device`, a device's coupling map and calibration (``_device``) in records per pair and
+  per qubit (``_calibration``), read from a Qiskit target (``_target``) or JSON (``_json``), and the
+  engine's noise made of the calibration (``_calibrated_noise``).
 - ``protection``: the result `Protection` (``_protection``), how its circuits are written for stim
   with their detectors and noise (``_stim_export``), the check gadgets read back from a circuit
   (``_gadgets``), the noise a score is taken under and the engine's sampler (``_scoring``), stim's
@@ -38,6 +41,7 @@ from checkpicker._noise import Noise, noise_models
 from checkpicker._report import write_report
 from checkpicker._version import VERSION
 from checkpicker.circuits import Circuit, as_circuit, from_qasm, from_qiskit, from_stim, to_qasm, to_qiskit, to_stim
+from checkpicker.devices import Device
 from checkpicker.protection import AerEstimate, Check, CheckLetter, Estimate, PostSelected, Protection, Rates
 from checkpicker.search import every_wire, protect
 from checkpicker.sweeps import SweepTask, TaskResult, iter_sweep, sweep
@@ -45,8 +49,8 @@ from checkpicker.sweeps import SweepTask, TaskResult, iter_sweep, sweep
 __version__ = VERSION
 
 __all__ = [
-    "AerEstimate", "Check", "CheckLetter", "Circuit", "Estimate", "Noise", "PostSelected", "Protection", "Rates",
-    "SweepTask", "TaskResult",
+    "AerEstimate", "Check", "CheckLetter", "Circuit", "Device", "Estimate", "Noise", "PostSelected", "Protection",
+    "Rates", "SweepTask", "TaskResult",
     "as_circuit", "every_wire", "from_qasm", "from_qiskit", "from_stim", "iter_sweep", "noise_models", "protect",
     "sweep", "to_qasm", "to_qiskit", "to_stim", "write_report",
 ]
