@@ -45,38 +45,36 @@ from heavy_hex import heavy_hex_127  # noqa: E402
 
 
 def ghz_tree(edges: list[tuple[int, int]], size: int) -> Circuit:
-    """GHZ on `size` qubits: H on the most central qubit, then CNOTs from parent to child breadth first."""
+    """GHZ on the `size` qubits nearest the most central qubit: H on it, then CNOTs from parent to
+    child breadth first (each qubit at its distance from the centre: the least depth there is)."""
     graph = collections.defaultdict(list)
     for a, b in edges:
         graph[a].append(b)
         graph[b].append(a)
-    nqubits = 1 + max(graph)
 
-    def farthest(root: int) -> int:
-        seen = {root: 0}
+    def breadth_first(root: int) -> dict[int, int]:
+        """Each qubit's parent on a breadth-first tree from `root`, in the order they are reached."""
+        parents = {root: root}
         queue = collections.deque([root])
         while queue:
             node = queue.popleft()
-            for other in graph[node]:
-                if other not in seen:
-                    seen[other] = seen[node] + 1
+            for other in sorted(graph[node]):
+                if other not in parents:
+                    parents[other] = node
                     queue.append(other)
-        return max(seen.values())
+        return parents
 
-    root = min(graph, key=farthest)
-    gates: list = [("H", [root])]
-    reached = {root}
-    frontier = [root]
-    while len(reached) < size:
-        layer = []
-        for parent in frontier:
-            for child in sorted(graph[parent]):
-                if child not in reached and len(reached) < size:
-                    reached.add(child)
-                    gates.append(("CNOT", [parent, child]))
-                    layer.append(child)
-        frontier = layer
-    return Circuit(gates, nqubits)
+    root = min(graph, key=lambda node: (len(breadth_first(node)), _height(breadth_first(node))))
+    tree = list(breadth_first(root).items())[:size]
+    gates: list = [("H", [root])] + [("CNOT", [parent, child]) for child, parent in tree[1:]]
+    return Circuit(gates, 1 + max(graph))
+
+
+def _height(parents: dict[int, int]) -> int:
+    depth = {}
+    for child, parent in parents.items():  # parents come before their children
+        depth[child] = 0 if child == parent else depth[parent] + 1
+    return max(depth.values())
 
 
 def aer_judge(backend: GenericBackendV2, ancillas: list[int]) -> NoiseModel:

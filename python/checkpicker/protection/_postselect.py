@@ -132,7 +132,8 @@ class ReadLayout:
         if self.measured:
             columns.append(_register(registers, MEASURED_REGISTER, self.measured))
         columns += [_register(registers, check_register(number), 1) for number in range(len(self.checks))]
-        bits = np.concatenate(columns, axis=1) if columns else np.zeros((0, 0), dtype=np.uint8)
+        shots = len(next(iter(registers.values()), ()))  # with nothing to read, every shot is kept
+        bits = np.concatenate(columns, axis=1) if columns else np.zeros((shots, 0), dtype=np.uint8)
         return self.kept(bits)
 
 

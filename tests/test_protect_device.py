@@ -1,0 +1,99 @@
+"""Checks on a device: placed on free qubits coupled to the data they check, so that the protected
+circuit needs no SWAP; judged by Qiskit's transpiler and stim."""
+
+import pytest
+
+qiskit = pytest.importorskip("qiskit")
+from qiskit import QuantumCircuit, transpile  # noqa: E402
+from qiskit.providers.fake_provider import GenericBackendV2  # noqa: E402
+from qiskit.transpiler import CouplingMap  # noqa: E402
+
+from checkpicker import Circuit, Device, Noise, protect  # noqa: E402
+
+# Gate noise alone: on this device's calibration, idling makes every check that lengthens the circuit
+# a loss, and these tests are about where checks go, not whether they pay.
+NOISE = Noise(depolarizing=1e-2, readout=1e-2)
+
+
+@pytest.fixture(scope="module")
+def backend():
+    coupling = CouplingMap.from_heavy_hex(3)
+    return GenericBackendV2(num_qubits=coupling.size(), coupling_map=coupling, seed=3)
+
+
+def laid_out_chain(backend, length):
+    """A GHZ chain along a path of the coupling map, on physical qubits, measured."""
+    graph = {q: set() for q in range(backend.num_qubits)}
+    for a, b in backend.coupling_map.get_edges():
+        graph[a].add(b)
+        graph[b].add(a)
+    path = [0]
+    while len(path) < length:
+        path.append(min(q for q in graph[path[-1]] if q not in path))
+    gates = [("H", [path[0]])] + [("CNOT", [a, b]) for a, b in zip(path, path[1:])]
+    return Circuit(gates, backend.num_qubits, measured=path)
+
+
+def hexagon_chain(backend):
+    """A GHZ chain around one hexagon of the map but one qubit, which is left free beside both ends."""
+    import rustworkx
+
+    cycle = min(rustworkx.cycle_basis(backend.coupling_map.graph.to_undirected(multigraph=False)), key=len)
+    start = cycle.index(min(cycle))
+    path = cycle[start + 1:] + cycle[:start]  # the cycle, read on from the free qubit
+    gates = [("H", [path[0]])] + [("CNOT", [a, b]) for a, b in zip(path, path[1:])]
+    return Circuit(gates, backend.num_qubits)
+
+
+@pytest.mark.parametrize("measured", [True, False])
+def test_checks_sit_next_to_their_ancillas_and_need_no_swap(backend, measured):
+    circuit = laid_out_chain(backend, 7) if measured else hexagon_chain(backend)
+    protection = protect(circuit, NOISE, checks=3, target=backend, seed=2, strategy="plain")
+    assert protection.checks, protection.stop_reason
+    device = Device.from_target(backend)
+    data = {q for _, qubits in circuit.gates for q in qubits}
+    for check in protection.checks:
+        assert check.ancilla not in data
+        assert all(device.is_edge(check.ancilla, letter.qubit) for letter in check.letters)
+    physical = transpile(protection.to_qiskit(), target=backend.target, optimization_level=0,
+                         initial_layout=list(range(backend.num_qubits)), routing_method="none")
+    assert "swap" not in physical.count_ops()
+    # Noiseless, every check reads 0 (stim's detectors are relative to the noiseless reference, so
+    # sample the circuit without noise and read the detectors as stim defines them).
+    assert not protection.circuit.compile_detector_sampler(seed=1).sample(200).any()
+
+
+def test_a_circuit_off_the_map_is_laid_out_by_the_transpiler(backend):
+    logical = QuantumCircuit(5)
+    logical.h(0)
+    for target in range(1, 5):
+        logical.cx(0, target)  # a star: no qubit of heavy-hex has four neighbours
+    logical.measure_all()
+    protection = protect(logical, NOISE, checks=2, target=backend, seed=1, strategy="plain")
+    device = Device.from_target(backend)
+    assert device.fits([gate for gate in protection.gates if len(gate) == 2])
+
+
+def test_the_device_gives_the_noise_when_none_is_given(backend):
+    protection = protect(laid_out_chain(backend, 4), checks=1, target=backend, seed=1, strategy="plain")
+    assert "gate_wise" in str(protection)
+
+
+@pytest.mark.parametrize(("call", "error", "message"), [
+    (lambda backend: protect(Circuit([("CNOT", [0, 30])], 31), NOISE, target=backend), ValueError,
+     "more than the device's"),
+    (lambda backend: protect(Circuit([("H", [0])], 1), checks=1), TypeError, "needs the noise, or a target"),
+])
+def test_bad_device_inputs_are_refused_in_one_line(backend, call, error, message):
+    with pytest.raises(error, match=message) as caught:
+        call(backend)
+    assert "\n" not in str(caught.value)
+
+
+def test_no_free_qubit_next_to_the_data_is_a_stop_reason(backend):
+    line = CouplingMap.from_line(3)
+    small = GenericBackendV2(num_qubits=3, coupling_map=line, seed=1)
+    circuit = Circuit([("H", [0]), ("CNOT", [0, 1]), ("CNOT", [1, 2])], 3, measured=[0, 1, 2])
+    protection = protect(circuit, NOISE, checks=2, target=small, seed=1, strategy="plain")
+    assert protection.checks == ()
+    assert protection.stop_reason == "no free qubit of the device is coupled to a data qubit"
