@@ -30,7 +30,7 @@ def laid_out_chain(backend, length):
     path = [0]
     while len(path) < length:
         path.append(min(q for q in graph[path[-1]] if q not in path))
-    gates = [("H", [path[0]])] + [("CNOT", [a, b]) for a, b in zip(path, path[1:])]
+    gates = [("H", [path[0]])] + [("CNOT", [a, b]) for a, b in zip(path, path[1:], strict=False)]
     return Circuit(gates, backend.num_qubits, measured=path)
 
 
@@ -41,7 +41,7 @@ def hexagon_chain(backend):
     cycle = min(rustworkx.cycle_basis(backend.coupling_map.graph.to_undirected(multigraph=False)), key=len)
     start = cycle.index(min(cycle))
     path = cycle[start + 1:] + cycle[:start]  # the cycle, read on from the free qubit
-    gates = [("H", [path[0]])] + [("CNOT", [a, b]) for a, b in zip(path, path[1:])]
+    gates = [("H", [path[0]])] + [("CNOT", [a, b]) for a, b in zip(path, path[1:], strict=False)]
     return Circuit(gates, backend.num_qubits)
 
 

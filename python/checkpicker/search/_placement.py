@@ -62,7 +62,7 @@ class Placement:
         """The free ancilla whose check, as the engine's own search finds it on the wires of its data
         neighbours, lowers the energy most, with that check; None when none lowers it."""
         best: tuple[int, Candidate] | None = None
-        for ancilla, neighbours in self.neighbours.items():
+        for ancilla in self.neighbours:
             if ancilla in used:
                 continue
             found = plain(picker, self.round_on(round_, ancilla))

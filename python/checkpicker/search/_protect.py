@@ -20,13 +20,13 @@ from checkpicker.circuits._circuit import Circuit
 from checkpicker.circuits._parities import fixed_parities
 from checkpicker.circuits._skeleton import skeleton
 from checkpicker.circuits._stim import CircuitLike, as_circuit, gate_circuit
+from checkpicker.devices import Device
 from checkpicker.protection._gadgets import with_check
 from checkpicker.protection._protection import Check, Protection, Stage
 from checkpicker.protection._rotations import Rotations
 from checkpicker.protection._sampling import Rates
 from checkpicker.protection._scoring import Scoring
 from checkpicker.protection._stim_export import Readout, observable_parities, wire_qubit, with_logical_parities
-from checkpicker.devices import Device
 from checkpicker.search._budget import budget, check_count, most_checks, worth_its_shots
 from checkpicker.search._placement import NO_FREE_NEIGHBOUR, Placement, laid_out
 from checkpicker.search._rerank import Rerank
@@ -39,7 +39,8 @@ _METRICS = {"gamma": PyMetric.gamma, "balanced_gamma": PyMetric.balanced_gamma}
 
 
 def protect(circuit: CircuitLike, noise: NoiseLike | None = None, checks: int | Literal["auto"] | None = None, *,
-            target: Any = None, ancillas: Sequence[int] | None = None, support: SupportStrategy = every_wire, seed: int | None = None,
+            target: Any = None, ancillas: Sequence[int] | None = None, support: SupportStrategy = every_wire,
+            seed: int | None = None,
             progress: bool = False, measured: Sequence[int] | None = None,
             stabilizers: Sequence[str] | None = None, metric: str = "gamma", strategy: str | Strategy = "rerank",
             max_checks: int | None = None, shot_price: float = 2.0, handed_on: bool = True,
