@@ -97,3 +97,25 @@ def test_no_free_qubit_next_to_the_data_is_a_stop_reason(backend):
     protection = protect(circuit, NOISE, checks=2, target=small, seed=1, strategy="plain")
     assert protection.checks == ()
     assert protection.stop_reason == "no free qubit of the device is coupled to a data qubit"
+
+
+def test_the_command_line_reads_the_device_from_its_json(backend, capsys, tmp_path):
+    from command_line import run
+
+    from checkpicker.devices import write_device
+    from checkpicker.circuits import to_stim
+
+    device_file = tmp_path / "device.json"
+    write_device(backend, device_file)
+    source = tmp_path / "chain.stim"
+    source.write_text(str(to_stim(laid_out_chain(backend, 7))))
+    out = tmp_path / "p.stim"
+    status, printed, error = run(capsys, "protect", str(source), "--device", str(device_file), "--noise",
+                                 "depolarizing=1e-2,readout=1e-2", "--checks", "2", "--strategy", "plain",
+                                 "--seed", "2", "--out", str(out), "--quiet")
+    assert status == 0, error
+    direct = protect(laid_out_chain(backend, 7), NOISE, checks=2, target=Device.from_json(device_file), seed=2,
+                     strategy="plain")
+    assert str(direct).splitlines()[1:] == printed.splitlines()[1:len(str(direct).splitlines())]
+    status, _, error = run(capsys, "protect", str(source), "--checks", "1", "--quiet")
+    assert status == 1 and "needs --noise, or a --device" in error

@@ -17,6 +17,7 @@ from checkpicker._output_paths import check_output_path, write_file
 from checkpicker._version import VERSION
 from checkpicker.circuits._circuit import Circuit
 from checkpicker.circuits._files import CircuitFileError, read_circuit, read_stim_text
+from checkpicker.devices import Device
 from checkpicker.protection._protection import Protection
 from checkpicker.search._protect import protect
 from checkpicker.search._strategies import STRATEGIES
@@ -127,7 +128,11 @@ def build_parser() -> argparse.ArgumentParser:
     run.add_argument("--output-parities", action="store_true",
                      help="for a measured circuit: add a detector for every parity of the measured outcomes that is "
                           "fixed in the noiseless circuit, and value checks for what they catch beyond them")
-    run.add_argument("--noise", type=_noise, required=True, help=NOISE_HELP)
+    run.add_argument("--noise", type=_noise, help=NOISE_HELP + " (needed unless --device gives it)")
+    run.add_argument("--device", metavar="JSON", type=pathlib.Path,
+                     help="a device (checkpicker-device/1 JSON, see the README's Devices): the circuit is laid out on "
+                          "its coupling map, each check sits on a free qubit coupled to the data it checks, and the "
+                          "noise comes from its calibration unless --noise is given")
     run.add_argument("--seed", metavar="S", type=_whole(0), help="makes the result reproducible, e.g. --seed 1")
     run.add_argument("--out", metavar="OUT", type=pathlib.Path,
                      help="write the protected circuit: .stim (with detectors and observables, noiseless) or "
@@ -238,9 +243,12 @@ def _protect(args: argparse.Namespace) -> None:
         if args.report:
             raise ValueError(f"--report: the report judges the checks with stim, which cannot hold the rotations of "
                              f"{args.input}; use --shots for qiskit-aer's judgement")
+    device = None if args.device is None else Device.from_json(args.device)
+    if args.noise is None and device is None:
+        raise ValueError("protect needs --noise, or a --device whose calibration gives it")
     protection = protect(circuit, args.noise, checks=args.checks, seed=args.seed, progress=not args.quiet,
                          strategy=args.strategy, handed_on=not args.state_readout,
-                         output_parities=args.output_parities)
+                         output_parities=args.output_parities, target=device)
     print(protection)
     if args.out:
         _write_circuit(protection, args.out)

@@ -28,7 +28,7 @@ NO_FREE_NEIGHBOUR = "no free qubit of the device is coupled to a data qubit"
 def laid_out(circuit: Any, device: Device, target: Any, seed: int | None) -> Circuit:
     """The circuit on the device's physical qubits (its qubit count the device's): as it comes when
     it fits the coupling map, else as Qiskit's transpiler lays it out and routes it on `target` (a
-    Target, or a backend's)."""
+    Target, or a backend's; a `Device`'s coupling map)."""
     parsed = as_circuit(circuit)
     if parsed.nqubits > device.num_qubits:
         device.check_circuit(parsed)  # says that the circuit is wider than the device
@@ -36,7 +36,9 @@ def laid_out(circuit: Any, device: Device, target: Any, seed: int | None) -> Cir
         from qiskit import transpile
 
         source = circuit if is_qiskit_circuit(circuit) else to_qiskit(parsed)
-        parsed = from_qiskit(transpile(source, target=getattr(target, "target", target), optimization_level=1,
+        where = {"coupling_map": [list(edge.qubits) for edge in device.edges]} if isinstance(target, Device) else {
+            "target": getattr(target, "target", target)}
+        parsed = from_qiskit(transpile(source, **where, optimization_level=1,
                                        seed_transpiler=None if seed is None else seed % 2**31))
         device.check_circuit(parsed)
     return Circuit(parsed.gates, device.num_qubits, parsed.measured, parsed.coords)

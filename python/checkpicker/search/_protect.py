@@ -70,8 +70,9 @@ def protect(circuit: CircuitLike, noise: NoiseLike | None = None, checks: int | 
         (measured mode: every measured outcome is a logical bit). Without measurements the input
         state is |0...0> (stim's convention) and the images of Z on every data qubit at the output
         are the logical bits (stabilizer mode).
-    noise : Noise, NoiseModel or list of NoiseModel
-        The noise the checks should catch, e.g. ``Noise(depolarizing=1e-3, readout=1e-2)``.
+    noise : Noise, NoiseModel or list of NoiseModel, optional
+        The noise the checks should catch, e.g. ``Noise(depolarizing=1e-3, readout=1e-2)``. With a
+        target it may be left out: the device's calibration gives it (`Device.noise`); given, it wins.
     checks : int, None or "auto"
         None (default; ``"auto"`` means the same): checks are added, up to `max_checks`, while each
         one is worth its shots: it must lower the post-selected logical error rate by more than
@@ -80,9 +81,15 @@ def protect(circuit: CircuitLike, noise: NoiseLike | None = None, checks: int | 
         measured by the engine's sampler (200,000 shots). A number: insert that many checks (at most).
         Either way at most three checks per wire of a data qubit are searched for (as many as the
         (wire, letter) labels that checks combine), the search then saying so in `stop_reason`.
+    target : qiskit Target, BackendV2 or Device, optional
+        A device: the circuit is laid out on its physical qubits (taken as it is when every
+        two-qubit gate lies on a coupled pair, else laid out and routed by Qiskit's transpiler), each
+        check's ancilla is a free physical qubit, and a check acts only on the data qubits coupled to
+        its ancilla, so the protected circuit needs no SWAP. Each round takes the free qubit whose
+        check, by the engine's own search on the wires of its neighbours, lowers the energy most.
     ancillas : sequence of int, optional
         The qubits of the checks, in order, none used by the circuit. By default fresh qubits after
-        the data qubits.
+        the data qubits. With a target: the free qubits the rounds may choose from.
     support : callable
         Where a check may act: ``support(picker, data_qubits) -> (wires, letters)``; see
         `checkpicker.search._supports`. The default, `every_wire`, is every wire of every data qubit with the
@@ -145,7 +152,7 @@ def protect(circuit: CircuitLike, noise: NoiseLike | None = None, checks: int | 
     2
     """
     check_seed(seed)
-    device = None if target is None else Device.from_target(target)
+    device = None if target is None else target if isinstance(target, Device) else Device.from_target(target)
     shape = skeleton(as_circuit(circuit) if device is None else laid_out(circuit, device, target, seed))
     if noise is None:
         if device is None:
