@@ -8,15 +8,17 @@ circuit is transpiled onto the device with routing forbidden, which fails on any
 
 The judge is qiskit-aer's stabilizer simulator under `NoiseModel.from_backend` (aer's own model of the
 same calibration: depolarizing gate errors, and readout errors on the checks' ancillas; the GHZ state
-is handed on, so its own qubits are read without readout error, and T1/T2 relaxation, which no
-stabilizer simulation takes, is left out of both). The GHZ fidelity is exact from two settings:
+is handed on, so its own qubits are read without readout error). T1/T2 relaxation, which no
+stabilizer simulation takes, is left out of both: the checks are chosen under the device's noise
+without its idling (`--idling` keeps it, and then no check pays on these states, as each lengthens
+the circuit that every qubit waits through). The GHZ fidelity is exact from two settings:
 F = (P(0...0) + P(1...1)) / 2 + <X...X> / 2, each on the shots the checks keep. Beside it, stim's
 sampling of the engine's own noise model (`Protection.estimate`: 1 - its logical error rate, the
 probability that no stabilizer of the state is flipped).
 
 Then a 50-qubit random Clifford circuit in the heavy-hex brickwork pattern (about 2,400 two-qubit
 gates on the coupling map's edges, three matchings per round, random one-qubit Cliffords between),
-measured at the end: stim's rates under the engine's device noise with 0, 5 and 10 checks, and the
+its state handed on: stim's rates under the engine's device noise with 0, 5 and 10 checks, and the
 search time.
 
     python benchmarks/device_ghz.py [--sizes 20,50,100] [--shots 20000] [--seed 1] [--no-random]
@@ -26,19 +28,20 @@ from __future__ import annotations
 
 import argparse
 import collections
+import dataclasses
 import os
 import random
 import sys
 import time
 
 import numpy as np
-from qiskit import ClassicalRegister, transpile
+from qiskit import ClassicalRegister, QuantumCircuit, transpile
 from qiskit.providers.fake_provider import GenericBackendV2
 from qiskit_aer.noise import NoiseModel, ReadoutError
 from qiskit_aer.primitives import SamplerV2
 
 import checkpicker
-from checkpicker import Circuit, protect
+from checkpicker import Circuit, Device, Noise, protect
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from heavy_hex import heavy_hex_127  # noqa: E402
@@ -77,6 +80,13 @@ def _height(parents: dict[int, int]) -> int:
     return max(depth.values())
 
 
+def on_device(circuit: QuantumCircuit, backend: GenericBackendV2) -> QuantumCircuit:
+    """The circuit in the device's gates, on its qubits as numbered; routing is forbidden, so a gate
+    off the coupling map fails here (and the noise model, keyed by the device's gates, sees every gate)."""
+    return transpile(circuit, target=backend.target, initial_layout=list(range(circuit.num_qubits)),
+                     routing_method="none", optimization_level=0)
+
+
 def aer_judge(backend: GenericBackendV2, ancillas: list[int]) -> NoiseModel:
     """aer's model of the calibration: gate errors, and readout errors on the ancillas alone."""
     model = NoiseModel.from_backend(backend, thermal_relaxation=False, readout_error=False)
@@ -99,7 +109,7 @@ def ghz_fidelity(protection: checkpicker.Protection, checks: int, data: list[int
         if basis == "X":
             circuit.h(data)
         circuit.measure(data, circuit.cregs[-1])
-        result = sampler.run([circuit], shots=shots).result()
+        result = sampler.run([on_device(circuit, backend)], shots=shots).result()
         kept = protection.postselect(result, checks=checks)
         assert kept.kept_shots is not None
         kept_bits[basis] = result[0].data["ghz"].to_bool_array(order="little")[kept.kept_shots]
@@ -112,7 +122,8 @@ def ghz_fidelity(protection: checkpicker.Protection, checks: int, data: list[int
 
 def brickwork(edges: list[tuple[int, int]], qubits: list[int], two_qubit_gates: int, seed: int) -> Circuit:
     """A random Clifford circuit on `qubits`: rounds of the three matchings of their edges (CZ on each
-    edge, random one-qubit Cliffords before), until about `two_qubit_gates` CZs; measured at the end."""
+    edge, random one-qubit Cliffords before), until about `two_qubit_gates` CZs; its state handed on
+    (a random state's measured outcomes fix almost no parity, so they would show no logical error)."""
     rng = random.Random(seed)
     inside = [(a, b) for a, b in edges if a in qubits and b in qubits]
     matchings: list[list[tuple[int, int]]] = [[], [], []]
@@ -131,10 +142,11 @@ def brickwork(edges: list[tuple[int, int]], qubits: list[int], two_qubit_gates: 
                 gates += [(rng.choice(["H", "S", "SqrtX", "Sd"]), [q]) for q in (a, b)]
                 gates.append(("CZ", [a, b]))
                 count += 1
-    return Circuit(gates, 1 + max(max(edge) for edge in edges), measured=sorted(qubits))
+    return Circuit(gates, 1 + max(max(edge) for edge in edges))
 
 
-def random_circuit_rates(edges: list[tuple[int, int]], backend: GenericBackendV2, shots: int, seed: int) -> None:
+def random_circuit_rates(edges: list[tuple[int, int]], backend: GenericBackendV2, noise: Noise, shots: int,
+                         seed: int) -> None:
     ghz = ghz_tree(edges, 50)
     qubits = sorted({q for _, gate_qubits in ghz.gates for q in gate_qubits})
     circuit = brickwork(edges, qubits, 2400, seed)
@@ -144,7 +156,7 @@ def random_circuit_rates(edges: list[tuple[int, int]], backend: GenericBackendV2
     print("|---|---|---|---|")
     for checks in (5, 10):
         started = time.perf_counter()
-        protection = protect(circuit, checks=checks, target=backend, seed=seed, strategy="plain")
+        protection = protect(circuit, noise, checks=checks, target=backend, seed=seed, strategy="plain")
         search = time.perf_counter() - started
         estimate = protection.estimate(shots, seed=seed)
         if checks == 5:
@@ -160,20 +172,23 @@ def main() -> None:
     parser.add_argument("--shots", type=int, default=20_000)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--no-random", action="store_true", help="the GHZ states only")
+    parser.add_argument("--no-ghz", action="store_true", help="the random circuit only")
+    parser.add_argument("--idling", action="store_true", help="keep the calibration's idling in the noise")
     args = parser.parse_args()
     edges = heavy_hex_127()
     backend = GenericBackendV2(num_qubits=127, coupling_map=edges, seed=args.seed)
+    calibrated = Device.from_target(backend).noise()
+    noise = calibrated if args.idling else dataclasses.replace(calibrated, idling=None)
+    print(f"noise: {noise}\n")
     print("| GHZ | checks (extra qubits) | search s | aer PSR | aer fidelity | stim PSR | stim fidelity |")
     print("|---|---|---|---|---|---|---|")
-    for size in map(int, args.sizes.split(",")):
+    for size in [] if args.no_ghz else map(int, args.sizes.split(",")):
         circuit = ghz_tree(edges, size)
         data = sorted({q for _, qubits in circuit.gates for q in qubits})
         started = time.perf_counter()
-        protection = protect(circuit, checks=max(1, size // 10), target=backend, seed=args.seed)
+        protection = protect(circuit, noise, checks=max(1, size // 10), target=backend, seed=args.seed)
         search = time.perf_counter() - started
-        physical = transpile(protection.to_qiskit(), target=backend.target, initial_layout=list(range(127)),
-                             routing_method="none", optimization_level=0)
-        assert "swap" not in physical.count_ops(), "the protected circuit needed a SWAP"
+        assert "swap" not in on_device(protection.to_qiskit(), backend).count_ops()
         estimate = protection.estimate(args.shots, seed=args.seed)
         for checks in sorted({0, len(protection.checks)}):
             rate, fidelity = ghz_fidelity(protection, checks, data, backend, args.shots, args.seed)
@@ -183,7 +198,7 @@ def main() -> None:
                   f"{1 - stim_rates.logical_error_rate:.3f} |")
         print(f"<!-- {protection.stop_reason or 'all checks found'} -->")
     if not args.no_random:
-        random_circuit_rates(edges, backend, args.shots, args.seed)
+        random_circuit_rates(edges, backend, noise, args.shots, args.seed)
 
 
 if __name__ == "__main__":

@@ -80,7 +80,7 @@ def bad_command_lines(tmp_path):
     protected = write(tmp_path, "protected.stim", "H 1\nCX 1 0\nM 0 1\nDETECTOR rec[-1] rec[-2]\n")
     return [
         ([], 2, r"the following arguments are required: COMMAND"),
-        (["protect"], 2, r"the following arguments are required: IN, --noise"),
+        (["protect"], 2, r"the following arguments are required: IN \(see --help\)"),
         (["protect", str(GHZ), "--noise", "loud=1"], 2, r"expected kind=value with kind among depolarizing"),
         (["protect", str(GHZ), "--noise", "depolarizing=x"], 2, r"depolarizing must be a number, got 'x'"),
         (["protect", str(GHZ), "--noise", "depolarizing=2"], 2, r"depolarizing must be a probability in \[0, 1\)"),

@@ -102,8 +102,8 @@ def test_no_free_qubit_next_to_the_data_is_a_stop_reason(backend):
 def test_the_command_line_reads_the_device_from_its_json(backend, capsys, tmp_path):
     from command_line import run
 
-    from checkpicker.devices import write_device
     from checkpicker.circuits import to_stim
+    from checkpicker.devices import write_device
 
     device_file = tmp_path / "device.json"
     write_device(backend, device_file)
