@@ -47,7 +47,8 @@ def test_noise_maps_onto_the_engine_models():
 def bad_calls():
     """(call, exception, message) for protect() and estimate()."""
     return [
-        (lambda: protect("H 0", NOISE), TypeError, r"circuit must be a stim.Circuit, a Qiskit circuit, a checkpicker.Circuit or a list"),
+        (lambda: protect("H 0", NOISE), TypeError,
+         r"circuit must be a stim.Circuit, a Qiskit circuit, a checkpicker.Circuit or a list"),
         (lambda: protect([("T", [0])], NOISE), ValueError, r"gate 0"),
         (lambda: protect(stim.Circuit("H 0\nM 0\nH 0"), NOISE), ValueError, r"instruction 2"),
         (lambda: protect(GHZ, NOISE, checks=-1), ValueError,

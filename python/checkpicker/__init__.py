@@ -25,11 +25,16 @@ subpackages' own ``__init__``; underscored modules are private):
   (``_gadgets``), the noise a score is taken under and the engine's sampler (``_scoring``), stim's
   sampling into `Rates` (``_sampling``), circuits that already carry checks (``_checked``), the
   rotations left out of the engine's Clifford skeleton (``_rotations``), the Qiskit form of the
-  protected circuit (``_qiskit_export``), results post-selected on the checks (``_postselect``) and
-  qiskit-aer's judgement of a circuit with rotations (``_aer``).
+  protected circuit (``_qiskit_export``), results post-selected on the checks (``_postselect``),
+  qiskit-aer's judgement of a circuit with rotations (``_aer``) and Pauli check extrapolation of an
+  expectation value in the number of checks (``_extrapolation``).
 - ``search``: `protect()` (``_protect``), how many checks it inserts (``_budget``), what a round of
   it sees (``_round``), the strategies (``_strategies``, ``_rerank``), the supports (``_supports``)
   and what a check is worth (``_worth``).
+- ``qiskit``: `CheckInsertion`, a Qiskit transpiler pass that protects a circuit on a device's
+  physical qubits (``_check_insertion``), reading the DAG as blocks of our gates, one per instruction
+  (``_dag``), and keeping the checks between the instructions (``_blocks``); Qiskit is imported when
+  the pass is first used.
 - ``sweeps``: many tasks (``_tasks``) run in parallel (``_sweep``, ``_worker``), written to
   sinter's CSV (``_csv``) and plotted (``_plot``).
 - ``_report``: the HTML report, with its timeline of the region around the checks (``_timeline``);
@@ -42,15 +47,24 @@ from checkpicker._report import write_report
 from checkpicker._version import VERSION
 from checkpicker.circuits import Circuit, as_circuit, from_qasm, from_qiskit, from_stim, to_qasm, to_qiskit, to_stim
 from checkpicker.devices import Device
-from checkpicker.protection import AerEstimate, Check, CheckLetter, Estimate, PostSelected, Protection, Rates
+from checkpicker.protection import (
+    AerEstimate,
+    Check,
+    CheckLetter,
+    Estimate,
+    Extrapolation,
+    PostSelected,
+    Protection,
+    Rates,
+)
 from checkpicker.search import every_wire, protect
 from checkpicker.sweeps import SweepTask, TaskResult, iter_sweep, sweep
 
 __version__ = VERSION
 
 __all__ = [
-    "AerEstimate", "Check", "CheckLetter", "Circuit", "Device", "Estimate", "Noise", "PostSelected", "Protection",
-    "Rates", "SweepTask", "TaskResult",
+    "AerEstimate", "Check", "CheckLetter", "Circuit", "Device", "Estimate", "Extrapolation", "Noise", "PostSelected",
+    "Protection", "Rates", "SweepTask", "TaskResult",
     "as_circuit", "every_wire", "from_qasm", "from_qiskit", "from_stim", "iter_sweep", "noise_models", "protect",
     "sweep", "to_qasm", "to_qiskit", "to_stim", "write_report",
 ]

@@ -224,7 +224,7 @@ def from_qiskit(circuit: qiskit.QuantumCircuit) -> Circuit:
                 reason = ("a gate the transpiler cannot decompose" if isinstance(operation, qiskit.circuit.Gate)
                           else "not a unitary gate")
                 raise _refusal(index, operation, qubits, reason) from None
-            for gate in folded(_placed(gate, qubits) for gate in read):
+            for gate in folded(placed(gate, qubits) for gate in read):
                 for qubit in gate[1]:
                     if qubit in measured:
                         raise _refusal(index, operation, qubits, f"gate on qubit {qubit} after its measurement")
@@ -246,7 +246,7 @@ def _local_gates(operation: Any) -> list[NormalizedGate]:
         if not isinstance(operation, qiskit.circuit.Gate):
             raise
         return _rotation_gates(operation)
-    return [_placed(gate, positions) for piece, positions in pieces for gate in _translation(piece)]
+    return [placed(gate, positions) for piece, positions in pieces for gate in _translation(piece)]
 
 
 def _rotation_gates(gate: Any) -> list[NormalizedGate]:
@@ -276,14 +276,14 @@ def _decomposition(gate: Any) -> list[NormalizedGate]:
         if operation.name == "rz":
             gates += as_gates("RZ", positions, float(operation.params[0]))
         else:
-            gates += [_placed(piece, positions) for piece in _local_gates(operation)]
+            gates += [placed(piece, positions) for piece in _local_gates(operation)]
     return gates
 
 
-def _placed(gate: NormalizedGate, qubits: Sequence[int]) -> NormalizedGate:
+def placed(gate: AnyGate, qubits: Sequence[int]) -> NormalizedGate:
     """A gate on operand positions, placed on the operands' qubits."""
-    placed = tuple(qubits[position] for position in gate[1])
-    return (gate[0], placed) if len(gate) == 2 else (gate[0], placed, gate[2])
+    on_qubits = tuple(qubits[position] for position in gate[1])
+    return (gate[0], on_qubits) if len(gate) == 2 else (gate[0], on_qubits, gate[2])
 
 
 def _acts_as_standard(gate: Any, name: str) -> bool:

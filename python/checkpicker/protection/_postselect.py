@@ -11,7 +11,8 @@ whose classical registers are ``meas`` (the measured data qubits) and ``check0``
 from __future__ import annotations
 
 import dataclasses
-from collections.abc import Mapping, Sequence
+import math
+from collections.abc import Callable, Mapping, Sequence
 
 import numpy as np
 
@@ -45,6 +46,26 @@ class PostSelected:
     def distribution(self) -> dict[str, float]:
         """The kept outcomes' frequencies."""
         return {outcome: count / self.kept for outcome, count in self.counts.items()} if self.kept else {}
+
+    def expectation(self, observable: Sequence[int] | Callable[[str], float]) -> tuple[float, float]:
+        """The mean of an observable over the kept shots, and its standard error (the kept shots'
+        standard deviation over the square root of their number; NaN for one shot).
+
+        observable: the positions of measured bits (0: the first measured qubit, the rightmost
+        character of an outcome) whose Z parity, +1 or -1, is the observable; or a function from an
+        outcome, a bit string as in `counts`, to a number."""
+        if not self.kept:
+            raise ValueError("no shot was kept: there is no expectation value to take")
+        value = observable if callable(observable) else _z_parity(observable, len(next(iter(self.counts))))
+        values = np.array([float(value(outcome)) for outcome in self.counts])
+        if not np.isfinite(values).all():
+            raise ValueError("the observable must give a finite number for every kept outcome")
+        weights = np.array(list(self.counts.values()), dtype=float)
+        mean = float(weights @ values) / self.kept
+        if self.kept == 1:
+            return mean, math.nan
+        variance = float(weights @ (values - mean) ** 2) / (self.kept - 1)
+        return mean, math.sqrt(variance / self.kept)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -135,6 +156,16 @@ class ReadLayout:
         shots = len(next(iter(registers.values()), ()))  # with nothing to read, every shot is kept
         bits = np.concatenate(columns, axis=1) if columns else np.zeros((shots, 0), dtype=np.uint8)
         return self.kept(bits)
+
+
+def _z_parity(positions: Sequence[int], width: int) -> Callable[[str], float]:
+    """The Z parity, +1 or -1, of the measured bits at `positions` of an outcome of `width` bits."""
+    if isinstance(positions, (str, bytes)) or not isinstance(positions, Sequence) or not all(
+            isinstance(p, int) and not isinstance(p, bool) and 0 <= p < width for p in positions):
+        raise ValueError(f"observable: give positions of measured bits in [0, {width}) or a function of an outcome, "
+                         f"got {positions!r}")
+    columns = [width - 1 - position for position in positions]
+    return lambda outcome: -1.0 if sum(outcome[column] == "1" for column in columns) % 2 else 1.0
 
 
 def _register(registers: Mapping[str, np.ndarray], name: str, width: int) -> np.ndarray:

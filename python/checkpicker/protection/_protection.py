@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import dataclasses
 import math
-from collections.abc import Mapping, Sequence
+from collections.abc import Callable, Mapping, Sequence
 from typing import TYPE_CHECKING, Any
 
 import numpy as np
@@ -19,8 +19,9 @@ if TYPE_CHECKING:
     import qiskit
 from checkpicker.circuits._circuit import AnyGate, Gate
 from checkpicker.protection._aer import Judged, aer_simulator, ideal_distribution, judged
+from checkpicker.protection._extrapolation import Extrapolation, Measured, extrapolated
 from checkpicker.protection._postselect import PostSelected, ReadLayout
-from checkpicker.protection._qiskit_export import protected_qiskit
+from checkpicker.protection._qiskit_export import CheckReadout, check_readouts, protected_qiskit
 from checkpicker.protection._rotations import Rotations
 from checkpicker.protection._sampling import Rates, sample
 from checkpicker.protection._scoring import Scoring
@@ -214,6 +215,14 @@ class Protection:
         return [(name, list(qubits)) for name, qubits in self._stages[-1].gates]
 
     @property
+    def skeleton_gates(self) -> list[Gate]:
+        """The protected circuit's Clifford skeleton, as the engine holds it: `clifford_gates` for a
+        circuit without rotations; with rotations, each rotation's Clifford part in its place and its
+        residual left out (see `checkpicker.circuits.skeleton`). The checks' gadgets tell apart from
+        the skeleton's own gates with `checkpicker.protection._gadget_gates.input_positions`."""
+        return [(name, list(qubits)) for name, qubits in self._stages[-1].gates]
+
+    @property
     def has_rotations(self) -> bool:
         """Whether the circuit has rotations that are not Clifford (then stim cannot hold it: see
         `to_qiskit` and `to_qasm`)."""
@@ -359,6 +368,14 @@ class Protection:
         raise TypeError("results must be Qiskit counts, a SamplerV2 result, or stim's measurement record (an array "
                         f"of bits), got {type(results).__name__}")
 
+    def check_readouts(self, checks: int | None = None) -> list[CheckReadout]:
+        """How `to_qiskit` reads each check at the end, in the order of the checks: its ancilla into
+        a one-bit register of its own (``check0``, ``check1``, ...), flipped first where its noiseless
+        parity is 1. A circuit that reads its checks the same way is post-selected by `postselect`.
+        checks: as in `to_qiskit`."""
+        nchecks = self._check_number(checks)
+        return check_readouts(self._layout(nchecks), self._reading_one(nchecks))
+
     def postselect_distribution(self, probabilities: object,
                                 checks: int | None = None) -> tuple[float, dict[str, float]]:
         """The post-selection rate and the distribution of the original circuit's measured bits on the
@@ -371,6 +388,33 @@ class Protection:
             raise ValueError(f"probabilities must be {2**self.nqubits} numbers >= 0, one per basis state of the "
                              f"{self.nqubits} qubits, got shape {vector.shape}")
         return self._layout(nchecks).kept_distribution(vector)
+
+    def extrapolate(self, results_by_k: Mapping[int, float | tuple[float, float] | PostSelected], *,
+                    observable: Sequence[int] | Callable[[str], float] | None = None, to: float | None = None,
+                    model: str | None = None) -> Extrapolation:
+        """Pauli check extrapolation: an observable's expectation value measured with the first 0, 1,
+        ..., k of these checks, extrapolated to where every error is caught (k -> infinity) or to `to`
+        checks; `checkpicker.protection._extrapolation` says how.
+
+        results_by_k: for each number of checks (at most ``len(checks)``), the value, a pair
+        (value, standard error), or the `PostSelected` results of ``to_qiskit(k)`` (or of stim's
+        record of ``noisy_circuit(k)``), whose expectation of `observable` is taken
+        (`PostSelected.expectation`: the Z parity of some measured bits, or a function of the kept
+        outcomes). model: ``"exponential"``, ``"linear"`` or None (exponential from three points,
+        linear through two)."""
+        if not isinstance(results_by_k, Mapping):
+            raise TypeError(f"results_by_k must map numbers of checks to results, got {type(results_by_k).__name__}")
+        measured: dict[int, Measured] = {}
+        for k, result in results_by_k.items():
+            if isinstance(k, int) and not isinstance(k, bool) and k > len(self.checks):
+                raise ValueError(f"results_by_k: {k} checks, but this protection has {len(self.checks)}")
+            if isinstance(result, PostSelected):
+                if observable is None:
+                    raise ValueError("results_by_k holds post-selected results: give the observable to take of them")
+                measured[k] = result.expectation(observable)
+            else:
+                measured[k] = result
+        return extrapolated(measured, to=to, model=model)
 
     def _layout(self, nchecks: int) -> ReadLayout:
         checks = [(check.ancilla, check.virtual_zs) for check in self.checks[:nchecks]]

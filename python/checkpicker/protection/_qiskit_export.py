@@ -5,6 +5,7 @@ before it is read, so that without errors every check reads 0."""
 
 from __future__ import annotations
 
+import dataclasses
 from collections.abc import Collection, Sequence
 from typing import TYPE_CHECKING
 
@@ -14,6 +15,22 @@ from checkpicker.protection._postselect import MEASURED_REGISTER, ReadLayout, ch
 
 if TYPE_CHECKING:
     import qiskit
+
+
+@dataclasses.dataclass(frozen=True)
+class CheckReadout:
+    """How one check is read at the end: its ancilla into the one-bit classical register `register`,
+    after an X when `flipped` (its noiseless parity is 1), so that without errors it reads 0."""
+
+    register: str
+    ancilla: int
+    flipped: bool
+
+
+def check_readouts(layout: ReadLayout, reading_one: Collection[int]) -> list[CheckReadout]:
+    """Each check's readout, in the order of the checks; `reading_one`: the ancillas to flip."""
+    return [CheckReadout(check_register(number), ancilla, ancilla in reading_one)
+            for number, ancilla in enumerate(layout.read[layout.measured:])]
 
 
 def protected_qiskit(gates: Sequence[AnyGate], nqubits: int, layout: ReadLayout,
@@ -28,10 +45,10 @@ def protected_qiskit(gates: Sequence[AnyGate], nqubits: int, layout: ReadLayout,
         register = ClassicalRegister(len(measured), MEASURED_REGISTER)
         circuit.add_register(register)
         circuit.measure(list(measured), register)
-    for number, ancilla in enumerate(layout.read[layout.measured:]):
-        register = ClassicalRegister(1, check_register(number))
+    for readout in check_readouts(layout, reading_one):
+        register = ClassicalRegister(1, readout.register)
         circuit.add_register(register)
-        if ancilla in reading_one:
-            circuit.x(ancilla)
-        circuit.measure(ancilla, register[0])
+        if readout.flipped:
+            circuit.x(readout.ancilla)
+        circuit.measure(readout.ancilla, register[0])
     return circuit

@@ -20,7 +20,9 @@ from checkpicker.circuits._circuit import Circuit
 from checkpicker.circuits._qiskit import from_qiskit, to_qiskit
 from checkpicker.circuits._stim import as_circuit, is_qiskit_circuit
 from checkpicker.devices import Device
+from checkpicker.protection._stim_export import wire_qubit
 from checkpicker.search._round import Candidate, Round, plain
+from checkpicker.search._supports import Wire
 
 NO_FREE_NEIGHBOUR = "no free qubit of the device is coupled to a data qubit"
 
@@ -73,5 +75,15 @@ class Placement:
         return best
 
     def round_on(self, round_: Round, ancilla: int) -> Round:
-        """The round with its check on `ancilla`, acting on the data qubits coupled to it."""
-        return dataclasses.replace(round_, ancilla=ancilla, data_qubits=self.neighbours[ancilla])
+        """The round with its check on `ancilla`, acting on the data qubits coupled to it: the support
+        strategy still sees every data qubit (it may need to tell them from the ancillas), and its
+        wires are narrowed to those on the qubits the round's strategy asks for."""
+        inner, data_qubits = round_.support, round_.data_qubits
+
+        def next_to_the_ancilla(picker: CheckPicker, qubits: Sequence[int]) -> tuple[list[Wire], str]:
+            wires, letters = inner(picker, data_qubits)
+            gates, wanted = picker.get_circuit(), set(qubits)
+            return [wire for wire in wires if wire_qubit(gates, wire) in wanted], letters
+
+        return dataclasses.replace(round_, ancilla=ancilla, data_qubits=self.neighbours[ancilla],
+                                   support=next_to_the_ancilla)
