@@ -11,8 +11,9 @@ same calibration: depolarizing gate errors, and readout errors on the checks' an
 is handed on, so its own qubits are read without readout error). T1/T2 relaxation, which no
 stabilizer simulation takes, is left out of both: the checks are chosen under the device's noise
 without its idling (`--idling` keeps it, and then no check pays on these states, as each lengthens
-the circuit that every qubit waits through). The GHZ fidelity is exact from two settings:
-F = (P(0...0) + P(1...1)) / 2 + <X...X> / 2, each on the shots the checks keep. Beside it, stim's
+the circuit that every qubit waits through). The GHZ fidelity is exact: after the noisy circuit the
+preparation is undone by gates the noise model has no error for, and the fidelity is the share of
+kept shots that read all zeros. Beside it, stim's
 sampling of the engine's own noise model (`Protection.estimate`: 1 - its logical error rate, the
 probability that no stabilizer of the state is flipped).
 
@@ -96,28 +97,30 @@ def aer_judge(backend: GenericBackendV2, ancillas: list[int]) -> NoiseModel:
     return model
 
 
-def ghz_fidelity(protection: checkpicker.Protection, checks: int, data: list[int], backend: GenericBackendV2,
+def ghz_fidelity(protection: checkpicker.Protection, checks: int, circuit: Circuit, backend: GenericBackendV2,
                  shots: int, seed: int) -> tuple[float, float]:
-    """aer's post-selection rate and GHZ fidelity of the circuit with its first `checks` checks."""
+    """aer's post-selection rate and GHZ fidelity of the circuit with its first `checks` checks: the
+    state is prepared under the noise, then unprepared without noise (by gates the noise model has no
+    error for) and read; the fidelity is the share of kept shots that read all zeros."""
     ancillas = [check.ancilla for check in protection.checks[:checks]]
     sampler = SamplerV2(seed=seed, options={"backend_options": {
         "method": "stabilizer", "noise_model": aer_judge(backend, ancillas)}})
-    kept_bits, rates = {}, []
-    for basis in "ZX":
-        circuit = protection.to_qiskit(checks)
-        circuit.add_register(ClassicalRegister(len(data), "ghz"))
-        if basis == "X":
-            circuit.h(data)
-        circuit.measure(data, circuit.cregs[-1])
-        result = sampler.run([on_device(circuit, backend)], shots=shots).result()
-        kept = protection.postselect(result, checks=checks)
-        assert kept.kept_shots is not None
-        kept_bits[basis] = result[0].data["ghz"].to_bool_array(order="little")[kept.kept_shots]
-        rates.append(kept.post_selection_rate)
-    ones = kept_bits["Z"].sum(axis=1)
-    populations = np.mean(ones == 0) + np.mean(ones == len(data))
-    parity = np.mean(1 - 2 * (kept_bits["X"].sum(axis=1) % 2))
-    return float(np.mean(rates)), float(populations / 2 + parity / 2)
+    protected = on_device(protection.to_qiskit(checks), backend)
+    data = sorted({q for _, qubits in circuit.gates for q in qubits})
+    protected.add_register(ClassicalRegister(len(data), "ghz"))
+    for name, qubits in reversed(circuit.gates):  # h and cz: no error of the device's noise model
+        if name == "H":
+            protected.h(qubits[0])
+        else:
+            protected.h(qubits[1])
+            protected.cz(*qubits)
+            protected.h(qubits[1])
+    protected.measure(data, protected.cregs[-1])
+    result = sampler.run([protected], shots=shots).result()
+    kept = protection.postselect(result, checks=checks)
+    assert kept.kept_shots is not None
+    bits = result[0].data["ghz"].to_bool_array(order="little")[kept.kept_shots]
+    return kept.post_selection_rate, float(np.mean(~bits.any(axis=1)))
 
 
 def brickwork(edges: list[tuple[int, int]], qubits: list[int], two_qubit_gates: int, seed: int) -> Circuit:
@@ -184,14 +187,13 @@ def main() -> None:
     print("|---|---|---|---|---|---|---|")
     for size in [] if args.no_ghz else map(int, args.sizes.split(",")):
         circuit = ghz_tree(edges, size)
-        data = sorted({q for _, qubits in circuit.gates for q in qubits})
         started = time.perf_counter()
         protection = protect(circuit, noise, checks=max(1, size // 10), target=backend, seed=args.seed)
         search = time.perf_counter() - started
         assert "swap" not in on_device(protection.to_qiskit(), backend).count_ops()
         estimate = protection.estimate(args.shots, seed=args.seed)
         for checks in sorted({0, len(protection.checks)}):
-            rate, fidelity = ghz_fidelity(protection, checks, data, backend, args.shots, args.seed)
+            rate, fidelity = ghz_fidelity(protection, checks, circuit, backend, args.shots, args.seed)
             stim_rates = estimate.unprotected if checks == 0 else estimate.protected
             print(f"| {size} | {checks} ({checks / size:.0%}) | {search if checks else 0:.1f} | {rate:.3f} | "
                   f"{fidelity:.3f} | {stim_rates.post_selection_rate:.3f} | "

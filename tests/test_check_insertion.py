@@ -1,9 +1,6 @@
 """CheckInsertion, the transpiler pass that protects a circuit with checks: judged by qiskit-aer's
 noiseless runs against Qiskit's statevector, by the instructions it keeps, and by protect() called
 directly on the same circuit.
-
-The tests marked `needs_target` run once protect() takes a device (``target=``); until then they are
-skipped.
 """
 
 import math
@@ -271,6 +268,10 @@ def heavy_hex_ghz(backend, size):
     return circuit
 
 
+# Gate and readout noise without the device's idling: idling charges every check for the time it adds.
+DEVICE_NOISE = Noise(depolarizing=1e-2, readout=1e-2)
+
+
 @pytest.fixture(scope="module")
 def heavy_hex():
     return GenericBackendV2(19, coupling_map=CouplingMap.from_heavy_hex(3), seed=1)
@@ -278,7 +279,7 @@ def heavy_hex():
 
 def test_on_a_device_the_checks_need_no_swap_and_read_zero_without_noise(heavy_hex):
     manager = generate_preset_pass_manager(optimization_level=1, target=heavy_hex.target, seed_transpiler=1)
-    manager.post_routing = PassManager([CheckInsertion(heavy_hex.target, checks=2, seed=3)])
+    manager.post_routing = PassManager([CheckInsertion(heavy_hex.target, checks=2, seed=3, noise=DEVICE_NOISE)])
     circuit = heavy_hex_ghz(heavy_hex, 6)
     protected = manager.run(circuit)
     protection = manager.property_set["checkpicker_protection"]
@@ -296,9 +297,9 @@ def test_on_a_device_the_pass_finds_the_checks_protect_finds_on_the_transpiled_c
     transpiled = generate_preset_pass_manager(optimization_level=1, target=heavy_hex.target,
                                               seed_transpiler=1).run(heavy_hex_ghz(heavy_hex, 6))
     assert reads_as_single_gates(transpiled)
-    manager = PassManager([CheckInsertion(heavy_hex.target, checks=2, seed=3)])
+    manager = PassManager([CheckInsertion(heavy_hex.target, checks=2, seed=3, noise=DEVICE_NOISE)])
     manager.run(transpiled)
-    direct = protect(from_qiskit(transpiled), None, checks=2, seed=3, target=heavy_hex.target)
+    direct = protect(from_qiskit(transpiled), DEVICE_NOISE, checks=2, seed=3, target=heavy_hex.target)
     assert manager.property_set["checkpicker_checks"] == direct.checks and direct.checks
 
 

@@ -92,7 +92,8 @@ class CheckInsertion(TransformationPass):  # type: ignore[misc]
             options["target"] = self.target
         elif self.property_set["layout"] is not None and "ancillas" not in options:
             # New qubits would fall outside the layout: the checks take the idle physical qubits.
-            idle = [dag.find_bit(wire).index for wire in dag.idle_wires() if isinstance(wire, Qubit)]
+            idle = [dag.find_bit(wire).index for wire in dag.idle_wires(ignore=["barrier", "delay"])
+                    if isinstance(wire, Qubit)]
             options["ancillas"] = idle
             if self.checks is None or self.checks == "auto":
                 options.setdefault("max_checks", min(budget(None, reading.blocks.circuit), len(idle)))
