@@ -41,14 +41,13 @@ class Judged:
     trajectories: int
 
 
-def aer_simulator(seed: int | None, noise_model: object = None) -> object:
+def aer_simulator(seed: int | None) -> object:
     try:
         from qiskit_aer import AerSimulator
     except ImportError:
         raise ImportError(NEEDS_AER) from None
     # aer's seeds are signed; ours span 64 bits.
-    return AerSimulator(method="statevector", noise_model=noise_model,
-                        seed_simulator=None if seed is None else seed % 2**31)
+    return AerSimulator(method="statevector", seed_simulator=None if seed is None else seed % 2**31)
 
 
 def ideal_distribution(gates: Sequence[AnyGate], nqubits: int, measured: Sequence[int]) -> dict[str, float]:
@@ -59,37 +58,23 @@ def ideal_distribution(gates: Sequence[AnyGate], nqubits: int, measured: Sequenc
     return {outcome: float(p) for outcome, p in state.probabilities_dict(qargs=list(measured)).items() if p > 1e-15}
 
 
-def noisy_probabilities(circuit: qiskit.QuantumCircuit, trajectories: int, seed: int | None,
-                        noise_model: object = None) -> np.ndarray:
-    """The probability of each basis state of the circuit's qubits at its end (index bit q: qubit q),
-    averaged over `trajectories` draws of its noise (its error instructions and `noise_model`)."""
-    from qiskit import transpile
-
-    simulator = aer_simulator(seed, noise_model)
-    measured = circuit.copy()
-    measured.save_probabilities(label="probabilities")
-    result = simulator.run(transpile(measured, simulator, optimization_level=0),  # type: ignore[attr-defined]
-                           shots=trajectories).result()
-    return np.asarray(result.data()["probabilities"], dtype=float)
-
-
-def judged_distribution(probabilities: np.ndarray, layout: ReadLayout, ideal: dict[str, float],
-                        trajectories: int) -> Judged:
-    """The post-selection of `probabilities` by `layout`, compared with `ideal`."""
-    from qiskit.quantum_info import hellinger_fidelity
-
-    rate, distribution = layout.kept_distribution(probabilities)
-    fidelity = hellinger_fidelity(distribution, ideal) if rate else float("nan")
-    return Judged(rate, distribution, fidelity, trajectories)
-
-
 def judged(gates: Sequence[Gate], nqubits: int, places: Sequence[int], rotations: Sequence[Rotation],
            generators: Sequence[Generator], layout: ReadLayout, reading_one: set[int],
            ideal: dict[str, float], trajectories: int, seed: int | None) -> Judged:
     """The engine's gates `gates` with the `rotations` at their `places` and the noise of
     `generators`, judged by aer against `ideal`."""
+    from qiskit import transpile
+    from qiskit.quantum_info import hellinger_fidelity
+
     circuit = _noisy(gates, nqubits, places, rotations, generators, reading_one)
-    return judged_distribution(noisy_probabilities(circuit, trajectories, seed), layout, ideal, trajectories)
+    circuit.save_probabilities(label="probabilities")
+    simulator = aer_simulator(seed)
+    result = simulator.run(transpile(circuit, simulator, optimization_level=0),  # type: ignore[attr-defined]
+                           shots=trajectories).result()
+    # Each shot draws the errors anew; aer averages the probabilities over the shots.
+    rate, distribution = layout.kept_distribution(np.asarray(result.data()["probabilities"], dtype=float))
+    fidelity = hellinger_fidelity(distribution, ideal) if rate else float("nan")
+    return Judged(rate, distribution, fidelity, trajectories)
 
 
 def _noisy(gates: Sequence[Gate], nqubits: int, places: Sequence[int], rotations: Sequence[Rotation],
