@@ -536,15 +536,20 @@ def to_qiskit(circuit: Circuit | Sequence[AnyGate]) -> qiskit.QuantumCircuit:
         circuit = Circuit(gates, 1 + max((q for gate in gates for q in gate[1]), default=-1))
     result = qiskit.QuantumCircuit(qiskit.QuantumRegister(circuit.nqubits, "q"))
     for gate in circuit.gates:
-        if len(gate) == 3:
-            getattr(result, gate[0].lower())(gate[2], *gate[1])
-        else:
-            getattr(result, QISKIT_GATE_NAMES[gate[0]])(*gate[1])
+        append_gate(result, gate)
     if circuit.measured:
         bits = qiskit.ClassicalRegister(len(circuit.measured), "c")
         result.add_register(bits)
         result.measure(list(circuit.measured), bits)
     return result
+
+
+def append_gate(circuit: qiskit.QuantumCircuit, gate: AnyGate) -> None:
+    """Appends one of our gates, a rotation among them, as Qiskit's gate of that kind."""
+    if len(gate) == 3:
+        getattr(circuit, gate[0].lower())(gate[2], *gate[1])
+    else:
+        getattr(circuit, QISKIT_GATE_NAMES[gate[0]])(*gate[1])
 
 
 def from_qasm(text: str) -> Circuit:

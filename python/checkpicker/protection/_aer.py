@@ -19,7 +19,7 @@ from typing import TYPE_CHECKING
 import numpy as np
 
 from checkpicker.circuits._circuit import AnyGate, Circuit, Gate
-from checkpicker.circuits._qiskit import QISKIT_GATE_NAMES, to_qiskit
+from checkpicker.circuits._qiskit import append_gate, to_qiskit
 from checkpicker.circuits._skeleton import Rotation
 from checkpicker.protection._postselect import ReadLayout
 from checkpicker.protection._stim_export import Generator, placed_errors
@@ -98,10 +98,9 @@ def _noisy(gates: Sequence[Gate], nqubits: int, places: Sequence[int], rotations
     add_errors(-1)
     for index in range(len(gates) + 1):
         for rotation in at.get(index, []):
-            getattr(circuit, rotation.name.lower())(rotation.residual, *rotation.qubits)
+            append_gate(circuit, (rotation.name, rotation.qubits, rotation.residual))
         if index < len(gates):
-            name, qubits = gates[index]
-            getattr(circuit, QISKIT_GATE_NAMES[name])(*qubits)
+            append_gate(circuit, gates[index])
             add_errors(index)
     for ancilla in sorted(reading_one):
         circuit.x(ancilla)
