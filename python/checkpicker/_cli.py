@@ -9,8 +9,9 @@ import glob
 import importlib.metadata
 import pathlib
 import sys
+import warnings
 from collections.abc import Callable, Iterator, Sequence
-from typing import NoReturn
+from typing import TYPE_CHECKING, NoReturn
 
 from checkpicker._noise import Noise
 from checkpicker._output_paths import check_output_path, write_file
@@ -23,11 +24,15 @@ from checkpicker.search._protect import protect
 from checkpicker.search._strategies import STRATEGIES
 from checkpicker.sweeps._tasks import Checks, SweepTask
 
+if TYPE_CHECKING:
+    import stim
+
 EXAMPLES = """\
 examples:
   checkpicker protect circuit.stim --checks 3 --noise depolarizing=1e-3,readout=1e-2 --out protected.stim
   checkpicker protect circuit.qasm --checks 3 --noise depolarizing=2e-3 --report report.html --shots 100000
   checkpicker estimate protected.stim --noise depolarizing=1e-3,readout=1e-2 --shots 1000000
+  checkpicker estimate protected.stim --device device.json --shots 1000000
 """
 
 SWEEP_EXAMPLES = """\
@@ -132,7 +137,8 @@ def build_parser() -> argparse.ArgumentParser:
     run.add_argument("--device", metavar="JSON", type=pathlib.Path,
                      help="a device (checkpicker-device/1 JSON, see the README's Devices): the circuit is laid out on "
                           "its coupling map, each check sits on a free qubit coupled to the data it checks, and the "
-                          "noise comes from its calibration unless --noise is given")
+                          "noise comes from its calibration unless --noise is given (then each check must also pay "
+                          "under stim's sample of the whole calibration, and --shots samples that too)")
     run.add_argument("--seed", metavar="S", type=_whole(0), help="makes the result reproducible, e.g. --seed 1")
     run.add_argument("--out", metavar="OUT", type=pathlib.Path,
                      help="write the protected circuit: .stim (with detectors and observables, noiseless) or "
@@ -152,7 +158,12 @@ def build_parser() -> argparse.ArgumentParser:
         "measurements, DETECTORs and OBSERVABLE_INCLUDEs, as `protect --out` writes it) under the "
         "noise, and prints its post-selection rate and post-selected logical error rate.")
     estimate.add_argument("input", metavar="IN", help="the circuit file (.stim)")
-    estimate.add_argument("--noise", type=_noise, required=True, help=NOISE_HELP)
+    noises = estimate.add_mutually_exclusive_group(required=True)
+    noises.add_argument("--noise", type=_noise, help=NOISE_HELP)
+    noises.add_argument("--device", metavar="JSON", type=pathlib.Path,
+                        help="a device (checkpicker-device/1 JSON) the circuit is laid out on: its whole calibration "
+                             "as the noise (each qubit's readout, one-qubit gate and relaxation errors, timed by its "
+                             "durations; see Device.noisy_circuit)")
     estimate.add_argument("--shots", metavar="N", type=_whole(1), required=True, help="the number of shots")
     estimate.add_argument("--seed", metavar="S", type=_whole(0), help="makes the sample reproducible")
 
@@ -255,8 +266,11 @@ def _protect(args: argparse.Namespace) -> None:
     if args.noisy_out:
         write_file(args.noisy_out, protection.circuit_text(noisy=True) + "\n", what="noisy circuit file")
     if args.shots:
+        # Where the calibration gave the noise, stim samples the whole of it.
+        calibrated = device is not None and args.noise is None and device.uniform is None
         print()
-        print(protection.estimate(args.shots, seed=args.seed))
+        print(protection.estimate(args.shots, seed=args.seed,
+                                  device=device if calibrated and not protection.has_rotations else None))
     if args.report:
         from checkpicker._report import write_report
 
@@ -302,9 +316,11 @@ def _estimate(args: argparse.Namespace) -> None:
         raise CircuitFileError(args.input, None, f"estimate reads .stim circuits, got {suffix or 'no extension'!r}: "
                                                  "it needs the DETECTORs and OBSERVABLE_INCLUDEs that "
                                                  "`protect --out protected.stim` writes")
+    device = None if args.device is None else Device.from_json(args.device)
     circuit = read_stim_text(args.input)
     try:
-        noisy = with_noise(circuit, args.noise.models())
+        noisy = with_noise(circuit, args.noise.models()) if device is None else device.noisy_circuit(
+            _without_noise(circuit, args.input))
     except ValueError as error:
         raise CircuitFileError(args.input, None, str(error)) from None
     if noisy.num_detectors == 0 and noisy.num_observables == 0:
@@ -314,6 +330,14 @@ def _estimate(args: argparse.Namespace) -> None:
     print(f"{args.input}: {noisy.num_detectors} detectors, {noisy.num_observables} observables, {args.shots} shots")
     print(f"post-selection rate:              {rates.post_selection_rate:.6f} ± {rates.post_selection_error:.1e}")
     print(f"post-selected logical error rate: {rates.logical_error_rate:.6e} ± {rates.logical_error_error:.1e}")
+
+
+def _without_noise(circuit: stim.Circuit, path: str) -> stim.Circuit:
+    """The circuit without its noise, which the device's calibration replaces; a warning if it had some."""
+    noiseless = circuit.without_noise()
+    if noiseless != circuit:
+        warnings.warn(f"{path}: its noise is dropped; the device's calibration is the noise", stacklevel=2)
+    return noiseless
 
 
 def _sweep(args: argparse.Namespace) -> None:

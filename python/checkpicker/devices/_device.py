@@ -11,12 +11,15 @@ import os
 from collections.abc import Sequence
 from typing import Any
 
+import stim
+
 from checkpicker._noise import Noise
 from checkpicker.circuits import CircuitLike, as_circuit
 from checkpicker.circuits._circuit import AnyGate, rotation_text
 from checkpicker.devices._calibrated_noise import calibrated_noise
 from checkpicker.devices._calibration import Edge, QubitCalibration
 from checkpicker.devices._json import from_document, read_document, to_document
+from checkpicker.devices._stim_noise import device_noisy_circuit
 from checkpicker.devices._target import read_target
 
 # A two-qubit depolarizing channel's average gate infidelity is at most 3/4 (total probability 15/16).
@@ -150,6 +153,35 @@ class Device:
         See ``checkpicker.devices._calibrated_noise`` for the derivations.
         """
         return self.uniform if self.uniform is not None else calibrated_noise(self.edges, self.qubits)
+
+    def noisy_circuit(self, circuit: stim.Circuit) -> stim.Circuit:
+        """A stim circuit laid out on the device's qubits, with the device's whole calibration written
+        in, each number where it belongs (the engine's noise models hold only some of them):
+
+        - after each two-qubit gate, its pair's depolarizing channel, as `noise()` has it; a CX
+          against the device's direction, or a CZ on a cx or ecr device, also carries the one-qubit
+          gates a transpiler puts around the native gate (their time and errors);
+        - after each one-qubit gate that drives the qubit, that qubit's depolarizing channel of
+          average gate infidelity ``one_qubit_error`` (S, S_DAG, Z and I only change the frame: no
+          time, no error);
+        - each single-qubit measurement flipped with its qubit's readout error; MPP, which reads the
+          stabilizers of a state handed on, stays noiseless;
+        - each wait after a qubit's first gate, in the as-late-as-possible schedule of the device's own
+          durations (every qubit ending together, measurements taking no time), followed by the Pauli
+          twirl of T1/T2 relaxation over it.
+
+        Numbers the device did not report add nothing. REPEAT blocks come back flattened. A qubit the
+        device lacks, or a two-qubit gate off its coupling map, is a one-line ValueError; so is a
+        device made with ``uniform`` noise, which has no calibration to write (`Protection.noisy_circuit`
+        writes that noise). ``protection.estimate(shots, device=device)`` samples a protected circuit
+        with it.
+        """
+        if not isinstance(circuit, stim.Circuit):
+            raise TypeError(f"noisy_circuit takes a stim.Circuit, got {type(circuit).__name__}")
+        if self.uniform is not None:
+            raise ValueError("the device was made with uniform noise, which leaves no calibration to write: "
+                             "Protection.noisy_circuit() writes the uniform noise")
+        return device_noisy_circuit(circuit, self.two_qubit_gate, self.num_qubits, self.edges, self.qubits)
 
     def check_circuit(self, circuit: CircuitLike) -> None:
         """Raises a one-line `ValueError` unless the circuit, laid out on the device's qubits as

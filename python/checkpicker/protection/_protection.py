@@ -17,6 +17,8 @@ from checkpicker._version import VERSION
 
 if TYPE_CHECKING:
     import qiskit
+
+    from checkpicker.devices import Device
 from checkpicker.circuits._circuit import AnyGate, Gate
 from checkpicker.protection._aer import Judged, aer_simulator, ideal_distribution, judged
 from checkpicker.protection._extrapolation import Extrapolation, Measured, extrapolated
@@ -454,12 +456,17 @@ class Protection:
         """The engine's sampler scoring the detectors and observables that `readout` writes."""
         return dataclasses.replace(self._scoring, parities=readout.parities, observables=observable_parities(readout))
 
-    def estimate(self, shots: int, seed: int | None = None) -> Estimate | AerEstimate:
+    def estimate(self, shots: int, seed: int | None = None, *, device: Device | None = None) -> Estimate | AerEstimate:
         """Samples the unprotected and the protected circuit under the noise.
 
         stim's detector sampler samples `noisy_circuit()` and its unprotected twin; the engine's own
         sampler, counting the same observables, and gamma are given beside them. A seed makes the
         whole estimate reproducible.
+
+        device: a `checkpicker.Device` the circuit is laid out on. stim then samples the circuits under
+        the device's whole calibration (`Device.noisy_circuit`: each qubit's own readout, one-qubit
+        gate and relaxation errors, timed by the device's durations) instead of the engine's noise,
+        which stays the engine's sampler's and gamma's.
 
         A circuit with rotations is sampled exactly by qiskit-aer instead (the aer extra), under the
         engine's noise written as Pauli errors, and judged by the Hellinger fidelity of the kept
@@ -468,21 +475,28 @@ class Protection:
         if isinstance(shots, bool) or not isinstance(shots, int) or not 0 < shots < 2**31:
             raise ValueError(f"shots must be a whole number in [1, 2^31), got {shots!r}")
         if self._rotations is not None:
+            if device is not None:
+                raise ValueError("estimate(device=...): stim cannot hold the rotations of this circuit; run "
+                                 "to_qiskit() on qiskit-aer with the device's noise model")
             return self._judged_by_aer(shots, seed)
         seeds = derived_seeds(seed, 5)
         first, last = self._stages[0], self._stages[-1]
-        generators = self._scoring.generators(first.picker)
+        generators = self._scoring.generators(first.picker) if device is None else ()
         bare_readout = dataclasses.replace(self._readout, parities=())
-        bare = to_stim_circuit(first.gates, bare_readout, [], generators)
+
+        def noisy(circuit: stim.Circuit) -> stim.Circuit:
+            """The noiseless circuit under the device's noise; the engine's noise is already in."""
+            return circuit if device is None else device.noisy_circuit(circuit)
+
         return Estimate(
             shots=shots,
-            unprotected=sample(bare, shots, seeds[0]),
-            protected=sample(self._stim_circuit(len(self.checks), noisy=True), shots, seeds[1]),
+            unprotected=sample(noisy(to_stim_circuit(first.gates, bare_readout, [], generators)), shots, seeds[0]),
+            protected=sample(noisy(self._stim_circuit(len(self.checks), noisy=device is None)), shots, seeds[1]),
             ours_unprotected=self._scoring_of(bare_readout).rates(first.picker, shots, seeds[2]),
             ours_protected=self._scoring_of(self._readout).rates(last.picker, shots, seeds[3]),
             gamma_unprotected=self._gamma(first),
             gamma_protected=self._gamma(last),
-            parities_only=self._parities_only(generators, shots, seeds[4]),
+            parities_only=self._parities_only(noisy, generators, shots, seeds[4]),
         )
 
     def our_rates(self, shots: int, checks: int | None = None, seed: int | None = None) -> Rates:
@@ -523,9 +537,10 @@ class Protection:
             gamma_protected=self._gamma(last),
         )
 
-    def _parities_only(self, generators: Sequence[Generator], shots: int, seed: int | None) -> Rates | None:
-        """stim's rates of the unprotected circuit, with these error generators, post-selected on its
-        fixed output parities."""
+    def _parities_only(self, noisy: Callable[[stim.Circuit], stim.Circuit], generators: Sequence[Generator],
+                       shots: int, seed: int | None) -> Rates | None:
+        """stim's rates of the unprotected circuit, with these error generators and then `noisy`'s
+        noise, post-selected on its fixed output parities."""
         if self._readout.measured is None:
             return None
         first = self._stages[0]
@@ -535,7 +550,7 @@ class Protection:
         parities = self._readout.parities or (tuple((qubit,) for qubit in self._readout.measured)
                                               if logical is None else logical)
         readout = dataclasses.replace(self._readout, parities=parities)
-        return sample(to_stim_circuit(first.gates, readout, [], generators), shots, seed)
+        return sample(noisy(to_stim_circuit(first.gates, readout, [], generators)), shots, seed)
 
     def _gamma(self, stage: Stage) -> float:
         picker = stage.picker.copy()

@@ -27,7 +27,8 @@ from checkpicker.protection._rotations import Rotations
 from checkpicker.protection._sampling import Rates
 from checkpicker.protection._scoring import Scoring
 from checkpicker.protection._stim_export import Readout, observable_parities, wire_qubit, with_logical_parities
-from checkpicker.search._budget import budget, check_count, most_checks, worth_its_shots
+from checkpicker.search._budget import AUTO_SHOTS, budget, check_count, lowers_the_error, most_checks, worth_its_shots
+from checkpicker.search._device_judge import DeviceJudge
 from checkpicker.search._placement import NO_FREE_NEIGHBOUR, Placement, laid_out
 from checkpicker.search._rerank import Rerank
 from checkpicker.search._round import Candidate, Round, Strategy, plain
@@ -87,6 +88,11 @@ def protect(circuit: CircuitLike, noise: NoiseLike | None = None, checks: int | 
         check's ancilla is a free physical qubit, and a check acts only on the data qubits coupled to
         its ancilla, so the protected circuit needs no SWAP. Each round takes the free qubit whose
         check, by the engine's own search on the wires of its neighbours, lowers the energy most.
+        Where the noise comes from the device's calibration (`noise` not given, and the device not
+        made with uniform noise) and the circuit is Clifford, each check must also lower the logical
+        error rate that stim samples under the whole calibration (`Device.noisy_circuit`: each
+        qubit's own readout, one-qubit gate and relaxation errors, timed by the device's durations),
+        or the search stops there; with the default budget, it must be worth its shots there too.
     ancillas : sequence of int, optional
         The qubits of the checks, in order, none used by the circuit. By default fresh qubits after
         the data qubits. With a target: the free qubits the rounds may choose from.
@@ -154,6 +160,7 @@ def protect(circuit: CircuitLike, noise: NoiseLike | None = None, checks: int | 
     check_seed(seed)
     device = None if target is None else target if isinstance(target, Device) else Device.from_target(target)
     shape = skeleton(as_circuit(circuit) if device is None else laid_out(circuit, device, target, seed))
+    calibrated = noise is None and device is not None and device.uniform is None
     if noise is None:
         if device is None:
             raise TypeError("protect() needs the noise, or a target whose calibration gives it")
@@ -186,6 +193,9 @@ def protect(circuit: CircuitLike, noise: NoiseLike | None = None, checks: int | 
     scoring = Scoring(models, data_readout=readout.measured is not None or not handed_on, parities=readout.parities,
                       observables=observable_parities(readout))
     number_of_starts = _starts(starts, chosen, parsed, plan)
+    judge = None
+    if device is not None and calibrated and rotations is None:
+        judge = DeviceJudge(device, readout, AUTO_SHOTS)
 
     rounds = len(plan.ancillas)
     with engine_refusals_as_value_errors(), steps(rounds * number_of_starts, enabled=progress, desc="rounds",
@@ -194,7 +204,7 @@ def protect(circuit: CircuitLike, noise: NoiseLike | None = None, checks: int | 
         for start, start_seed in enumerate(_start_seeds(seed, number_of_starts)):
             where = f"start {start + 1}/{number_of_starts}, " if number_of_starts > 1 else ""
             searches.append(_search(parsed, plan, scoring, _METRICS[metric], rounds, support, chosen, start_seed,
-                                    shot_price if auto else None, bar, where, rotations))
+                                    shot_price if auto else None, bar, where, rotations, judge))
             bar.reach(rounds * (start + 1))  # a search that stopped early skips its other rounds
         if number_of_starts > 1:
             bar.step("comparing the starts")
@@ -266,9 +276,11 @@ def _most_worth(searches: list[_Search], scoring: Scoring, shot_price: float, se
 
 def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[], PyMetric], checks: int,
             support: SupportStrategy, strategy: Strategy, seed: int | None, auto_price: float | None,
-            bar: Steps, where: str, rotations: Rotations | None) -> _Search:
+            bar: Steps, where: str, rotations: Rotations | None, judge: DeviceJudge | None) -> _Search:
     """Commits up to `checks` checks, one per round as the strategy picks it; with `auto_price`,
-    only while each is worth its shots. `bar` counts the rounds and names their steps, led by `where`."""
+    only while each is worth its shots; with a `judge`, only while each lowers the logical error rate
+    under the device's calibration (and is worth its shots there, with `auto_price`). `bar` counts
+    the rounds and names their steps, led by `where`."""
     # The picker holds the ancillas of the rounds so far only: every qubit it holds costs the engine
     # time in every call, and most searches stop long before the checks asked for.
     width = circuit.nqubits
@@ -314,13 +326,25 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
         if found is None:
             return _Search(stages, found_checks,
                            f"no candidate for check {number + 1} lowers the energy below {energy:.6g}", held)
-        if auto_price is not None:
+        stage = Stage(found.picker, tuple(found.picker.get_circuit()))
+        with_found, is_input_with_found = with_check(found_checks, is_input, stages[-1], stage, ancilla, found.energy)
+        if judge is not None:
+            bar.step(f"{where}check {number + 1}: sampling it under the device's calibration")
+            judged = judge.rates(stages[-1].gates, found_checks, decoder_seed), judge.rates(stage.gates, with_found,
+                                                                                             decoder_seed)
+            if not lowers_the_error(*judged, auto_price):
+                worth_it = "" if auto_price is None else f", or is not worth its shots (shot price {auto_price:g})"
+                return _Search(stages, found_checks,
+                               f"check {number + 1} does not lower the logical error rate under the device's "
+                               f"calibration ({judged[0].logical_error_rate:.4g} to "
+                               f"{judged[1].logical_error_rate:.4g} by stim){worth_it}", held)
+        elif auto_price is not None:
             bar.step(f"{where}check {number + 1}: sampling whether it is worth its shots")
             if not worth_its_shots(picker, found.picker, scoring, auto_price, decoder_seed):
                 return _Search(stages, found_checks,
                                f"check {number + 1} is not worth its shots (shot price {auto_price:g})", held)
-        stages.append(Stage(found.picker, tuple(found.picker.get_circuit())))
-        found_checks, is_input = with_check(found_checks, is_input, stages[-2], stages[-1], ancilla, found.energy)
+        stages.append(stage)
+        found_checks, is_input = with_found, is_input_with_found
         committed.append(ancilla)
         picker, energy = found.picker, found.energy
         held = reference.picker if reference is not None else held
