@@ -17,15 +17,9 @@ from checkpicker import Circuit, Device, Noise, protect  # noqa: E402
 from checkpicker.devices import Edge, QubitCalibration  # noqa: E402
 
 
-def one_way_backend(sx_error=None):
-    """A 19-qubit heavy-hex device with its CX in one direction per pair (optionally every sx erring
-    `sx_error`)."""
-    backend = GenericBackendV2(num_qubits=19, coupling_map=CouplingMap.from_heavy_hex(3, bidirectional=False), seed=5)
-    if sx_error is not None:
-        for qubits, properties in backend.target["sx"].items():
-            backend.target.update_instruction_properties("sx", qubits, InstructionProperties(properties.duration,
-                                                                                                sx_error))
-    return backend
+def one_way_backend():
+    """A 19-qubit heavy-hex device with its CX in one direction per pair."""
+    return GenericBackendV2(num_qubits=19, coupling_map=CouplingMap.from_heavy_hex(3, bidirectional=False), seed=5)
 
 
 @pytest.fixture(scope="module")
@@ -96,20 +90,25 @@ def test_every_check_kept_on_a_calibrated_device_lowers_stims_logical_error_rate
     protection = protect(ghz_path(backend, 6), checks=3, target=backend, seed=4, strategy="plain")
     assert protection.checks
     rates = [device.noisy_circuit(protection.noisy_circuit(k).without_noise()).compile_detector_sampler(seed=k)
-             .sample(200_000, separate_observables=True) for k in range(len(protection.checks) + 1)]
+             .sample(1_000_000, separate_observables=True) for k in range(len(protection.checks) + 1)]
     errors = [np.mean(observables.any(axis=1)[~detectors.any(axis=1)]) for detectors, observables in rates]
     assert all(after < before for before, after in zip(errors, errors[1:], strict=False)), errors
 
 
 def test_a_check_the_engine_keeps_is_dropped_where_the_device_says_it_does_not_pay():
-    # One-qubit gates that err 5% of the time, which the engine's noise leaves out: the gadget's own
-    # one-qubit gates cost more than the check catches.
-    backend = one_way_backend(sx_error=0.05)
-    calibrated = protect(ghz_path(backend, 6), checks=2, target=backend, seed=4, strategy="plain")
+    # Every gate onto a free qubit a hundred times slower: the engine's idling, timed by the median
+    # gate, misses that the whole state waits through each check's gadget.
+    backend = one_way_backend()
+    circuit = ghz_path(backend, 6)
+    for qubits, properties in backend.target["cx"].items():
+        if not set(qubits) <= set(circuit.measured):
+            backend.target.update_instruction_properties("cx", qubits, InstructionProperties(
+                100 * properties.duration, properties.error))
+    calibrated = protect(circuit, checks=2, target=backend, seed=4, strategy="plain")
     assert not calibrated.checks
     assert "does not lower the logical error rate under the device's calibration" in calibrated.stop_reason
-    engine_only = protect(ghz_path(backend, 6), Device.from_target(backend).noise(), checks=2, target=backend,
-                          seed=4, strategy="plain")
+    engine_only = protect(circuit, Device.from_target(backend).noise(), checks=2, target=backend, seed=4,
+                          strategy="plain")
     assert engine_only.checks
 
 

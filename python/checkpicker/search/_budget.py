@@ -8,7 +8,6 @@ import math
 from _internal_r import CheckPicker
 
 from checkpicker.circuits._circuit import Circuit
-from checkpicker.protection._sampling import Rates
 from checkpicker.protection._scoring import Scoring
 from checkpicker.search._worth import worth
 
@@ -45,13 +44,8 @@ AUTO_SHOTS = 200_000
 def worth_its_shots(before: CheckPicker, after: CheckPicker, scoring: Scoring, shot_price: float,
                      seed: int | None) -> bool:
     """The rule of the default budget, on the engine's sampler with one seed for both circuits."""
-    return lowers_the_error(scoring.rates(before, AUTO_SHOTS, seed), scoring.rates(after, AUTO_SHOTS, seed),
-                            shot_price)
-
-
-def lowers_the_error(old: Rates, new: Rates, shot_price: float | None) -> bool:
-    """Whether a check takes the logical error rate from `old` to `new` significantly lower (by
-    twice the error of the difference), and, with a `shot_price`, is worth its shots at it."""
+    old = scoring.rates(before, AUTO_SHOTS, seed)
+    new = scoring.rates(after, AUTO_SHOTS, seed)
     error = math.hypot(old.logical_error_error, new.logical_error_error)
     significant = new.logical_error_rate < old.logical_error_rate - 2 * error
-    return significant and (shot_price is None or worth(old, new, shot_price) > 0)
+    return significant and worth(old, new, shot_price) > 0

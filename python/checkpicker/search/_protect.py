@@ -27,7 +27,7 @@ from checkpicker.protection._rotations import Rotations
 from checkpicker.protection._sampling import Rates
 from checkpicker.protection._scoring import Scoring
 from checkpicker.protection._stim_export import Readout, observable_parities, wire_qubit, with_logical_parities
-from checkpicker.search._budget import AUTO_SHOTS, budget, check_count, lowers_the_error, most_checks, worth_its_shots
+from checkpicker.search._budget import AUTO_SHOTS, budget, check_count, most_checks, worth_its_shots
 from checkpicker.search._device_judge import DeviceJudge
 from checkpicker.search._placement import NO_FREE_NEIGHBOUR, Placement, laid_out
 from checkpicker.search._rerank import Rerank
@@ -330,14 +330,14 @@ def _search(circuit: Circuit, plan: _Plan, scoring: Scoring, metric: Callable[[]
         with_found, is_input_with_found = with_check(found_checks, is_input, stages[-1], stage, ancilla, found.energy)
         if judge is not None:
             bar.step(f"{where}check {number + 1}: sampling it under the device's calibration")
-            judged = judge.rates(stages[-1].gates, found_checks, decoder_seed), judge.rates(stage.gates, with_found,
-                                                                                             decoder_seed)
-            if not lowers_the_error(*judged, auto_price):
+            verdict = judge.verdict((stages[-1].gates, found_checks), (stage.gates, with_found), auto_price,
+                                    decoder_seed)
+            if not verdict.keep:
                 worth_it = "" if auto_price is None else f", or is not worth its shots (shot price {auto_price:g})"
                 return _Search(stages, found_checks,
                                f"check {number + 1} does not lower the logical error rate under the device's "
-                               f"calibration ({judged[0].logical_error_rate:.4g} to "
-                               f"{judged[1].logical_error_rate:.4g} by stim){worth_it}", held)
+                               f"calibration ({verdict.without.logical_error_rate:.4g} to "
+                               f"{verdict.with_it.logical_error_rate:.4g} by stim){worth_it}", held)
         elif auto_price is not None:
             bar.step(f"{where}check {number + 1}: sampling whether it is worth its shots")
             if not worth_its_shots(picker, found.picker, scoring, auto_price, decoder_seed):
