@@ -19,7 +19,7 @@ from qiskit.quantum_info import Statevector  # noqa: E402
 from qiskit.transpiler import CouplingMap, PassManager, generate_preset_pass_manager  # noqa: E402
 from qiskit_aer import AerSimulator  # noqa: E402
 
-from checkpicker import Noise, Protection, from_qiskit, protect  # noqa: E402
+from checkpicker import Device, Noise, Protection, from_qiskit, protect  # noqa: E402
 from checkpicker.qiskit import CheckInsertion  # noqa: E402
 
 NOISE = Noise(depolarizing=1e-2)
@@ -291,6 +291,18 @@ def test_on_a_device_the_checks_need_no_swap_and_read_zero_without_noise(heavy_h
     kept = protection.postselect(AerSimulator(seed_simulator=5).run(protected, shots=SHOTS).result().get_counts())
     assert kept.kept == kept.shots == SHOTS
     assert_sampled_from(kept.counts, exact_distribution(circuit), SHOTS)
+
+
+@pytest.mark.parametrize("calibrated", ["given", "taken by the pass"])
+def test_on_a_device_the_pass_takes_the_noise_of_its_calibration(heavy_hex, calibrated):
+    # A Noise with per-pair channels (dicts) must hash: Qiskit hashes a pass's arguments.
+    noise = Device.from_target(heavy_hex).noise() if calibrated == "given" else None
+    manager = PassManager([CheckInsertion(heavy_hex.target, checks=2, seed=3, noise=noise)])
+    transpiled = generate_preset_pass_manager(optimization_level=1, target=heavy_hex.target,
+                                              seed_transpiler=1).run(heavy_hex_ghz(heavy_hex, 6))
+    manager.run(transpiled)
+    protection = manager.property_set["checkpicker_protection"]
+    assert protection is not None and (protection.checks or protection.stop_reason)
 
 
 def test_on_a_device_the_pass_finds_the_checks_protect_finds_on_the_transpiled_circuit(heavy_hex):

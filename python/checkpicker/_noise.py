@@ -106,6 +106,11 @@ class Noise:
             models.append(NoiseModel.readout(float(self.readout)))
         return models
 
+    def __hash__(self) -> int:
+        # The channels are dicts of lists, which the dataclass's own hash cannot take; Qiskit hashes a
+        # transpiler pass's arguments, the noise among them.
+        return hash((self.depolarizing, self.readout, self.idling, _frozen(self.gate_wise), _frozen(self.layered)))
+
     def __repr__(self) -> str:
         fields = (f"{f.name}={getattr(self, f.name)!r}" for f in dataclasses.fields(self)
                   if getattr(self, f.name) != f.default)
@@ -135,6 +140,13 @@ def noise_models(noise: NoiseLike) -> list[NoiseModel]:
                 raise TypeError(f"noise[{index}] is {type(model).__name__}, not a NoiseModel")
         return list(noise)
     raise TypeError(f"noise must be a checkpicker.Noise or a list of NoiseModel, got {type(noise).__name__}")
+
+
+def _frozen(channels: Mapping[Any, Any] | None) -> frozenset[tuple[Any, tuple[Any, ...]]] | None:
+    """A checked channel map (key to a list of (letters, rate) terms), hashable."""
+    if channels is None:
+        return None
+    return frozenset((key, tuple(tuple(term) for term in terms)) for key, terms in channels.items())
 
 
 # The engine numbers qubits with 64 bits.
