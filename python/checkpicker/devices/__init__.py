@@ -13,8 +13,10 @@
 0.02
 
 `Device.from_target` reads a `qiskit.transpiler.Target` or a BackendV2, `Device.noise()` makes the
-engine's noise of the calibration, `Device.check_circuit` says whether a circuit fits the coupling map,
-and `write_device` writes a target's device as JSON.
+engine's noise of the calibration, `Device.noisy_circuit` writes the whole calibration (each qubit's
+own readout, one-qubit gate and relaxation errors, timed by the device's durations) into a stim
+circuit, `Device.check_circuit` says whether a circuit fits the coupling map, and `write_device`
+writes a target's device as JSON.
 
 The JSON format ``checkpicker-device/1`` is one object; every key shown is required, except
 ``uniform_noise``, and no other key is allowed::
