@@ -485,7 +485,8 @@ class Protection:
         bare_readout = dataclasses.replace(self._readout, parities=())
 
         def noisy(circuit: stim.Circuit) -> stim.Circuit:
-            """The noiseless circuit under the device's noise; the engine's noise is already in."""
+            """The circuit under the device's noise, where one is given (it is then written without the
+            engine's); else as it is, the engine's noise already in."""
             return circuit if device is None else device.noisy_circuit(circuit)
 
         return Estimate(
