@@ -168,7 +168,7 @@ def test_the_command_line_samples_a_circuit_under_the_devices_calibration(capsys
     source.write_text(str(to_stim(ghz_path(backend, 6))))
     status, printed, error = run(capsys, "protect", str(source), "--device", str(device_file), "--checks", "2",
                                  "--strategy", "plain", "--seed", "4", "--out", str(out), "--shots", "1000", "--quiet")
-    assert status == 0 and "stim, protected" in printed, error
+    assert status == 0 and "stim under the device's calibration" in printed, error
     status, printed, error = run(capsys, "estimate", str(out), "--device", str(device_file), "--shots", "200000",
                                  "--seed", "1")
     assert status == 0, error

@@ -81,6 +81,8 @@ class Estimate:
     ``ours_*`` are the engine's own sampler on the same noise, counting the same observables;
     ``gamma_*`` the engine's gamma. A logical error is a kept shot in which an observable of the
     circuit flips, as stim and sinter count it. Every rate has a binomial standard error (`Rates`).
+    With ``on_device``, stim's counts are under a device's whole calibration (`Device.noisy_circuit`)
+    and the engine's under its own noise models.
     """
 
     shots: int
@@ -91,6 +93,7 @@ class Estimate:
     gamma_unprotected: float
     gamma_protected: float
     parities_only: Rates | None = None
+    on_device: bool = False
 
     def __str__(self) -> str:
         rows = [("stim, unprotected", self.unprotected), ("stim, protected", self.protected),
@@ -101,8 +104,9 @@ class Estimate:
         for name, rates in rows:
             lines.append(f"{name:20} {_with_error(rates.post_selection_rate, rates.post_selection_error):>22} "
                          f"{_with_error(rates.logical_error_rate, rates.logical_error_error):>24}")
+        noises = "; stim under the device's calibration, ours under the engine's noise" if self.on_device else ""
         lines.append(f"gamma: {self.gamma_unprotected:.6g} unprotected, {self.gamma_protected:.6g} protected"
-                     f" ({self.shots} shots)")
+                     f" ({self.shots} shots{noises})")
         return "\n".join(lines)
 
 
@@ -498,6 +502,7 @@ class Protection:
             gamma_unprotected=self._gamma(first),
             gamma_protected=self._gamma(last),
             parities_only=self._parities_only(noisy, generators, shots, seeds[4]),
+            on_device=device is not None,
         )
 
     def our_rates(self, shots: int, checks: int | None = None, seed: int | None = None) -> Rates:
