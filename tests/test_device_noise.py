@@ -8,6 +8,7 @@ import pytest
 pytest.importorskip("qiskit_aer")
 import stim  # noqa: E402
 from aer_device import device_noise_model, with_waits_relaxed  # noqa: E402
+from chains import laid_out_chain  # noqa: E402
 from qiskit import transpile  # noqa: E402
 from qiskit.providers.fake_provider import GenericBackendV2  # noqa: E402
 from qiskit.transpiler import CouplingMap, InstructionProperties  # noqa: E402
@@ -36,20 +37,6 @@ def slow_backend():
     return backend
 
 
-def ghz_path(backend, length):
-    """A GHZ chain along a path of the coupling map with CNOTs in both of the device's directions,
-    its qubits measured."""
-    graph = {q: set() for q in range(backend.num_qubits)}
-    for a, b in backend.coupling_map.get_edges():
-        graph[a].add(b)
-        graph[b].add(a)
-    path = [0]
-    while len(path) < length:
-        path.append(min(q for q in graph[path[-1]] if q not in path))
-    gates = [("H", [path[0]])] + [("CNOT", [a, b]) for a, b in zip(path, path[1:], strict=False)]
-    return Circuit(gates, backend.num_qubits, measured=path)
-
-
 def aer_rates(protection, checks, backend, data, shots):
     """aer's post-selection rate and logical error rate (a kept shot whose GHZ outcomes differ)."""
     ancillas = [check.ancilla for check in protection.checks[:checks]]
@@ -65,7 +52,7 @@ def aer_rates(protection, checks, backend, data, shots):
 
 
 def test_stim_under_the_device_noise_agrees_with_aer(slow_backend):
-    circuit = ghz_path(slow_backend, 6)
+    circuit = laid_out_chain(slow_backend, 6)
     device = Device.from_target(slow_backend)
     protection = protect(circuit, device.noise(), checks=2, target=slow_backend, seed=4, strategy="plain")
     assert len(protection.checks) == 2, protection.stop_reason
@@ -87,7 +74,7 @@ def test_stim_under_the_device_noise_agrees_with_aer(slow_backend):
 def test_every_check_kept_on_a_calibrated_device_lowers_stims_logical_error_rate():
     backend = one_way_backend()
     device = Device.from_target(backend)
-    protection = protect(ghz_path(backend, 6), checks=3, target=backend, seed=4, strategy="plain")
+    protection = protect(laid_out_chain(backend, 6), checks=3, target=backend, seed=4, strategy="plain")
     assert protection.checks
     rates = [device.noisy_circuit(protection.noisy_circuit(k).without_noise()).compile_detector_sampler(seed=k)
              .sample(1_000_000, separate_observables=True) for k in range(len(protection.checks) + 1)]
@@ -99,7 +86,7 @@ def test_a_check_the_engine_keeps_is_dropped_where_the_device_says_it_does_not_p
     # Every gate onto a free qubit a hundred times slower: the engine's idling, timed by the median
     # gate, misses that the whole state waits through each check's gadget.
     backend = one_way_backend()
-    circuit = ghz_path(backend, 6)
+    circuit = laid_out_chain(backend, 6)
     for qubits, properties in backend.target["cx"].items():
         if not set(qubits) <= set(circuit.measured):
             backend.target.update_instruction_properties("cx", qubits, InstructionProperties(
@@ -165,7 +152,7 @@ def test_the_command_line_samples_a_circuit_under_the_devices_calibration(capsys
     backend = one_way_backend()
     device_file, source, out = tmp_path / "device.json", tmp_path / "ghz.stim", tmp_path / "p.stim"
     device = write_device(backend, device_file)
-    source.write_text(str(to_stim(ghz_path(backend, 6))))
+    source.write_text(str(to_stim(laid_out_chain(backend, 6))))
     status, printed, error = run(capsys, "protect", str(source), "--device", str(device_file), "--checks", "2",
                                  "--strategy", "plain", "--seed", "4", "--out", str(out), "--shots", "1000", "--quiet")
     assert status == 0 and "stim under the device's calibration" in printed, error

@@ -4,6 +4,7 @@ circuit needs no SWAP; judged by Qiskit's transpiler and stim."""
 import pytest
 
 qiskit = pytest.importorskip("qiskit")
+from chains import laid_out_chain  # noqa: E402
 from qiskit import QuantumCircuit, transpile  # noqa: E402
 from qiskit.providers.fake_provider import GenericBackendV2  # noqa: E402
 from qiskit.transpiler import CouplingMap  # noqa: E402
@@ -19,19 +20,6 @@ NOISE = Noise(depolarizing=1e-2, readout=1e-2)
 def backend():
     coupling = CouplingMap.from_heavy_hex(3)
     return GenericBackendV2(num_qubits=coupling.size(), coupling_map=coupling, seed=3)
-
-
-def laid_out_chain(backend, length):
-    """A GHZ chain along a path of the coupling map, on physical qubits, measured."""
-    graph = {q: set() for q in range(backend.num_qubits)}
-    for a, b in backend.coupling_map.get_edges():
-        graph[a].add(b)
-        graph[b].add(a)
-    path = [0]
-    while len(path) < length:
-        path.append(min(q for q in graph[path[-1]] if q not in path))
-    gates = [("H", [path[0]])] + [("CNOT", [a, b]) for a, b in zip(path, path[1:], strict=False)]
-    return Circuit(gates, backend.num_qubits, measured=path)
 
 
 def hexagon_chain(backend):
